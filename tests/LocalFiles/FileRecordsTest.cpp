@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "FileFailure.h"
+#include "FileRecords.h"
+
+using namespace nelvo;
+
+namespace {
+
+const Uuid commandId = *Uuid::parse("6f9619ff-8b86-d011-b42d-00c04fc964ff");
+
+FileCommand minimalCommand() {
+    return FileCommand{.id = commandId,
+                       .threadId = commandId,
+                       .folderId = commandId,
+                       .operation = "list",
+                       .path = "",
+                       .deadline = fromSecondsSinceReferenceDate(800'000'000.5)};
+}
+
+} // namespace
+
+TEST(FileRecords, EmptyResultEncodesAsEmptyObject) {
+    EXPECT_EQ(encodeJson(toJson(FileResult())), "{}");
+}
+
+TEST(FileRecords, FailureReplyCarriesCodeAndEmptyResult) {
+    const FileReply reply{.id = commandId,
+                          .success = false,
+                          .error = std::string(FileFailure(FileFailure::io).rawValue()),
+                          .result = {}};
+    EXPECT_EQ(encodeJson(toJson(reply)),
+              R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","success":false,)"
+              R"("error":"file_operation_failed","result":{}})");
+}
+
+TEST(FileRecords, CommandOptionalsAreLeftOutAndNullReadsAsAbsent) {
+    const FileCommand command = minimalCommand();
+    const std::string text = encodeJson(toJson(command));
+    for (const char* key : {"expectedVersion", "command", "contentSizeBytes", "contentSha256"})
+        EXPECT_EQ(text.find(key), std::string::npos) << key;
+    EXPECT_EQ(fileCommandFromJson(parseJson(text)), command);
+
+    Json withNulls = toJson(command);
+    for (const char* key : {"expectedVersion", "command", "contentSizeBytes", "contentSha256"})
+        withNulls[key] = nullptr;
+    withNulls["somethingNew"] = 42;
+    EXPECT_EQ(fileCommandFromJson(withNulls), command);
+}
+
+TEST(FileRecords, FullCommandRoundTripsAndReadsLowerCaseIds) {
+    FileCommand command = minimalCommand();
+    command.operation = "write";
+    command.path = "a/b.txt";
+    command.expectedVersion = "missing";
+    command.command = "ls";
+    command.contentSizeBytes = 5'242'880'000;
+    command.contentSha256 = "AB";
+    Json json = toJson(command);
+    EXPECT_EQ(json["id"], "6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    json["id"] = "6f9619ff-8b86-d011-b42d-00c04fc964ff";
+    EXPECT_EQ(fileCommandFromJson(parseJson(encodeJson(json))), command);
+}
+
+TEST(FileRecords, DeadlineIsSecondsSinceTwoThousandOne) {
+    FileCommand command = minimalCommand();
+    command.deadline = std::chrono::sys_days{std::chrono::year{2001} / 1 / 2};
+    EXPECT_DOUBLE_EQ(toJson(command)["deadline"].get<double>(), 86'400.0);
+}
+
+TEST(FileRecords, MissingOrMistypedRequiredKeyRefusesTheRecord) {
+    const Json valid = toJson(minimalCommand());
+    const std::vector<std::pair<const char*, Json>> breakages = {
+        {"id", nullptr},          {"id", "not-a-uuid"},      {"threadId", 7},
+        {"operation", true},      {"path", nullptr},         {"deadline", "soon"},
+        {"contentSizeBytes", 1.5}, {"expectedVersion", 12},
+    };
+    for (const auto& [key, value] : breakages) {
+        Json broken = valid;
+        broken[key] = value;
+        EXPECT_THROW(fileCommandFromJson(broken), RecordError) << key << " = " << value;
+    }
+    EXPECT_THROW(fileReplyFromJson(parseJson(R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF",)"
+                                             R"("success":true})")),
+                 RecordError);
+    EXPECT_THROW(parseJson("{"), RecordError);
+}
+
+TEST(FileRecords, ResultRoundTripsEveryField) {
+    const FileResult result{.version = std::string(64, 'a'),
+                            .sizeBytes = 12,
+                            .entries = std::vector<FileEntry>{{"a", false}, {"d", true}},
+                            .truncated = false,
+                            .saved = true,
+                            .stdoutText = "out/\xC3\xA9",
+                            .stderrText = "err",
+                            .exitCode = -3};
+    const std::string text = encodeJson(toJson(result));
+    EXPECT_NE(text.find(R"("stdout":"out\/é")"), std::string::npos) << text;
+    EXPECT_EQ(fileResultFromJson(parseJson(text)), result);
+}
+
+TEST(FileFailure, RawCodesAndMessages) {
+    EXPECT_EQ(FileFailure(FileFailure::io).rawValue(), "file_operation_failed");
+    EXPECT_EQ(FileFailure(FileFailure::accessDenied).rawValue(), "access_denied");
+    EXPECT_EQ(FileFailure::fromRawValue("conflict"), FileFailure(FileFailure::conflict));
+    EXPECT_EQ(FileFailure::fromRawValue("io"), std::nullopt);
+    EXPECT_STREQ(FileFailure(FileFailure::offline).what(),
+                 "The request expired. Check the file before trying again.");
+}
