@@ -87,8 +87,9 @@ TEST_F(NelvoFilesTool, ReadsTheCommandFromStandardInputIntoStaging) {
 }
 
 TEST_F(NelvoFilesTool, PrintsAFailureReplyWithItsCode) {
-    const ToolRun run =
-        runTool(rootArgument() + " '" + commandJson("read", "absent.txt") + "'", folder.base());
+    const ToolRun run = runTool(rootArgument() + " --staging '" + folder.staging().string() +
+                                    "' '" + commandJson("read", "absent.txt") + "'",
+                                folder.base());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, R"({"id":")" + commandId +
                               R"(","success":false,"error":"not_found","result":{}})" + "\n");
