@@ -18,20 +18,32 @@ namespace {
     throw FileFailure(kind);
 }
 
-// Removes the temporary name when the write ends, however it ends. After a successful rename the
-// name no longer exists and the removal does nothing.
-class TemporaryName {
+// The new content's file beside the target, created owner-only under a name nobody can guess. It
+// is closed and its name removed when the write ends, however it ends; after a successful rename
+// the name no longer exists and the removal does nothing.
+class TemporaryFile {
 public:
-    TemporaryName(int directory) : directory_(directory) {}
-    TemporaryName(const TemporaryName&) = delete;
-    TemporaryName& operator=(const TemporaryName&) = delete;
-    ~TemporaryName() { ::unlinkat(directory_, name_.c_str(), 0); }
+    explicit TemporaryFile(int directory)
+        : directory_(directory),
+          descriptor_(
+              ::openat(directory, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)) {
+        if (!descriptor_.valid())
+            fail(FileFailure::io);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        descriptor_.reset();
+        ::unlinkat(directory_, name_.c_str(), 0);
+    }
 
+    int descriptor() const { return descriptor_.get(); }
     const std::string& name() const { return name_; }
 
 private:
     int directory_;
     std::string name_ = ".nelvo-" + Uuid::random().text() + ".tmp";
+    FileDescriptor descriptor_;
 };
 
 std::string lowerCased(std::string text) {
@@ -75,28 +87,25 @@ FileResult writeFile(const FileCommand& command, int parent, const std::string& 
     const FileDescriptor source(::open(staging->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!source.valid())
         fail(FileFailure::io);
-    const TemporaryName temporaryName(parent);
-    FileDescriptor temporary(::openat(parent, temporaryName.name().c_str(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!temporary.valid())
-        fail(FileFailure::io);
+    const TemporaryFile temporary(parent);
 
-    const CopyOutcome copied = copy(source.get(), temporary.get(), cancellation);
+    const CopyOutcome copied = copy(source.get(), temporary.descriptor(), cancellation);
     if (copied.sizeBytes != *command.contentSizeBytes ||
-        copied.version != lowerCased(*command.contentSha256) || ::fsync(temporary.get()) != 0)
+        copied.version != lowerCased(*command.contentSha256) ||
+        ::fsync(temporary.descriptor()) != 0)
         fail(FileFailure::io);
 
     if (version(parent, name, cancellation) != expected)
         fail(FileFailure::conflict);
     struct stat target {};
     if (::fstatat(parent, name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
-        ::fchmod(temporary.get(), target.st_mode & 0777) != 0)
+        ::fchmod(temporary.descriptor(), target.st_mode & 0777) != 0)
         fail(FileFailure::io);
 
     if (command.deadline <= std::chrono::system_clock::now())
         fail(FileFailure::offline);
     const int renameError = cancellation.commit([&] {
-        return renameOntoTarget(parent, temporaryName.name(), name, expected == missingVersion);
+        return renameOntoTarget(parent, temporary.name(), name, expected == missingVersion);
     });
     if (renameError != 0)
         fail(renameError == EEXIST ? FileFailure::conflict : FileFailure::io);
