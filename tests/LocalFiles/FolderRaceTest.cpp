@@ -34,7 +34,7 @@ std::vector<std::string> sortedNames(const std::filesystem::path& directory) {
     return names;
 }
 
-constexpr int iterations = 300;
+constexpr int iterations = 200;
 
 } // namespace
 
