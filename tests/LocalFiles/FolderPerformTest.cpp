@@ -75,3 +75,38 @@ TEST(FolderPerform, MissingRootIsAccessDenied) {
     EXPECT_EQ(run(fileCommand("list", ""), folder.base() / "gone", false, std::nullopt).failure,
               FileFailure::accessDenied);
 }
+
+namespace {
+
+std::size_t openDescriptors() {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                      std::filesystem::directory_iterator()));
+}
+
+} // namespace
+
+// Every descriptor an operation opens is closed on every way out, success or failure.
+TEST(FolderPerform, LeavesNoDescriptorOpen) {
+    TestFolder folder;
+    std::filesystem::create_directory(folder.root() / "sub");
+    writeText(folder.root() / "sub" / "a.txt", "old");
+    writeText(folder.staging("content"), "new");
+    const std::size_t before = openDescriptors();
+
+    run(fileCommand("list", "sub"), folder.root(), false, std::nullopt);
+    run(fileCommand("list", "sub/a.txt"), folder.root(), false, std::nullopt);
+    run(fileCommand("read", "sub/a.txt"), folder.root(), false, folder.staging("read"));
+    run(fileCommand("read", "sub/a.txt"), folder.root(), false, folder.staging("read"));
+    run(fileCommand("read", "sub/absent"), folder.root(), false, folder.staging("other"));
+    run(writeCommand("sub/a.txt", "missing", "new"), folder.root(), true,
+        folder.staging("content"));
+    FileCommand mismatch = writeCommand("sub/a.txt", sha256Hex("old"), "new");
+    ++*mismatch.contentSizeBytes;
+    run(mismatch, folder.root(), true, folder.staging("content"));
+    const Outcome saved = run(writeCommand("sub/a.txt", sha256Hex("old"), "new"), folder.root(),
+                              true, folder.staging("content"));
+
+    EXPECT_TRUE(saved.result);
+    EXPECT_EQ(openDescriptors(), before);
+}
