@@ -1,8 +1,7 @@
-#include "FileRecords.h"
+#include <gtest/gtest.h>
 
 #include "FileFailure.h"
-
-#include <gtest/gtest.h>
+#include "FileRecords.h"
 
 using namespace nelvo;
 
@@ -72,8 +71,9 @@ TEST(FileRecords, DeadlineIsSecondsSinceTwoThousandOne) {
 TEST(FileRecords, MissingOrMistypedRequiredKeyRefusesTheRecord) {
     const Json valid = toJson(minimalCommand());
     const std::vector<std::pair<const char*, Json>> breakages = {
-        {"id", nullptr},   {"id", "not-a-uuid"}, {"threadId", 7},           {"operation", true},
-        {"path", nullptr}, {"deadline", "soon"}, {"contentSizeBytes", 1.5}, {"expectedVersion", 12},
+        {"id", nullptr},          {"id", "not-a-uuid"},      {"threadId", 7},
+        {"operation", true},      {"path", nullptr},         {"deadline", "soon"},
+        {"contentSizeBytes", 1.5}, {"expectedVersion", 12},
     };
     for (const auto& [key, value] : breakages) {
         Json broken = valid;
