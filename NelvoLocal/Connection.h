@@ -1,12 +1,11 @@
 #pragma once
 
 #include "ConnectionError.h"
+#include "async/Task.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 #include <QUrl>
-#include <functional>
 #include <optional>
 
 namespace nelvo {
@@ -22,19 +21,20 @@ struct Connection {
     // Nothing unless `bytes` is a JSON object with both keys as text and a valid URL.
     static std::optional<Connection> fromJson(QByteArrayView bytes);
 
-    // The keychain operations run asynchronously on the calling thread's event loop and never block
-    // it; call them from the main thread. `done` runs once, on that thread, unless `context` is
-    // destroyed first.
+    // The keychain operations run on the main thread's event loop and never block it; call them
+    // from the main thread.
 
     // The stored connection, or nothing on any problem: no item, no Secret Service, a locked
-    // keyring, or data that does not decode.
-    static void load(QObject* context, std::function<void(std::optional<Connection>)> done);
-    // Stores this connection, replacing the stored one in place. Fails with
+    // keyring, or data that does not decode. Cancelling ends the wait at once.
+    static Task<std::optional<Connection>> load();
+    // Stores this connection (copied at the call), replacing the stored one in place. Throws
     // ConnectionError::keychain when the Secret Service is missing or refuses; the stored item is
-    // then unchanged. There is deliberately no fallback to a file.
-    void save(QObject* context, std::function<void(std::optional<ConnectionError>)> done) const;
-    // Deletes the stored item; the outcome is not reported, only that the attempt is over.
-    static void deleteStored(QObject* context, std::function<void()> done);
+    // then unchanged. There is deliberately no fallback to a file. Runs to its outcome even when
+    // the task is cancelled, so the caller always learns whether the credential was replaced.
+    Task<void> save() const;
+    // Deletes the stored item; whatever the Secret Service answers is ignored. Like saving, it
+    // runs to its end.
+    static Task<void> deleteStored();
 
     friend bool operator==(const Connection&, const Connection&) = default;
 };

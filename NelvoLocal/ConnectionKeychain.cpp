@@ -2,6 +2,8 @@
 // qtkeychain. Jobs queue inside qtkeychain, so saves, loads and deletes never overlap.
 
 #include "Connection.h"
+#include "async/Completion.h"
+#include "platform/GlibContextPump.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -13,7 +15,7 @@ namespace {
 const QString keychainService = QStringLiteral("com.nelvo.local");
 const QString keychainKey = QStringLiteral("device");
 
-template <typename Job> Job* makeJob() {
+template <typename Job> Job* newJob() {
     auto* job = new Job(keychainService);
     job->setKey(keychainKey);
     // Without a secret store the credential is not kept at all, never written to a plain file.
@@ -22,39 +24,51 @@ template <typename Job> Job* makeJob() {
     return job;
 }
 
+// Starts the job; `finished` runs once with the job when it ends, before the job deletes itself.
+template <typename Job, typename Finished> void start(Job* job, Finished finished) {
+    QObject::connect(job, &QKeychain::Job::finished, job,
+                     [job, finished = std::move(finished)] { finished(job); });
+    GlibContextPump::runWhileAlive(job);
+    job->start();
+}
+
+Task<void> store(QByteArray json) {
+    Completion<void> stored;
+    auto* job = newJob<QKeychain::WritePasswordJob>();
+    // Text rather than binary data keeps the item readable with the desktop's own tools.
+    job->setTextData(QString::fromUtf8(json));
+    start(job, [stored](QKeychain::WritePasswordJob* job) {
+        if (job->error() != QKeychain::NoError)
+            stored.fail(ConnectionError(ConnectionError::keychain, job->errorString()));
+        else
+            stored.succeed();
+    });
+    co_await stored.wait(WhenCancelled::ignore);
+}
+
 } // namespace
 
-void Connection::load(QObject* context, std::function<void(std::optional<Connection>)> done) {
-    Q_ASSERT(context);
-    auto* job = makeJob<QKeychain::ReadPasswordJob>();
-    QObject::connect(job, &QKeychain::Job::finished, context, [job, done = std::move(done)] {
+Task<std::optional<Connection>> Connection::load() {
+    Completion<std::optional<Connection>> loaded;
+    start(newJob<QKeychain::ReadPasswordJob>(), [loaded](QKeychain::ReadPasswordJob* job) {
         // A locked keyring, a missing one and a missing item all read as "not paired".
         if (job->error() != QKeychain::NoError)
-            return done(std::nullopt);
-        done(fromJson(job->binaryData()));
+            loaded.succeed(std::nullopt);
+        else
+            loaded.succeed(fromJson(job->binaryData()));
     });
-    job->start();
+    co_return co_await loaded;
 }
 
-void Connection::save(QObject* context,
-                      std::function<void(std::optional<ConnectionError>)> done) const {
-    Q_ASSERT(context);
-    auto* job = makeJob<QKeychain::WritePasswordJob>();
-    // Text rather than binary data keeps the item readable with the desktop's own keyring tools.
-    job->setTextData(QString::fromUtf8(toJson()));
-    QObject::connect(job, &QKeychain::Job::finished, context, [job, done = std::move(done)] {
-        if (job->error() != QKeychain::NoError)
-            return done(ConnectionError(ConnectionError::keychain, job->errorString()));
-        done(std::nullopt);
-    });
-    job->start();
+Task<void> Connection::save() const {
+    return store(toJson());
 }
 
-void Connection::deleteStored(QObject* context, std::function<void()> done) {
-    Q_ASSERT(context);
-    auto* job = makeJob<QKeychain::DeletePasswordJob>();
-    QObject::connect(job, &QKeychain::Job::finished, context, [done = std::move(done)] { done(); });
-    job->start();
+Task<void> Connection::deleteStored() {
+    Completion<void> deleted;
+    start(newJob<QKeychain::DeletePasswordJob>(),
+          [deleted](QKeychain::Job*) { deleted.succeed(); });
+    co_await deleted.wait(WhenCancelled::ignore);
 }
 
 } // namespace nelvo

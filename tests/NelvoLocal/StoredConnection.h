@@ -1,58 +1,30 @@
 #pragma once
 
 #include "Connection.h"
+#include "async/TaskHandle.h"
+#include "async/WaitFor.h"
 
-#include <QEventLoop>
-#include <QTimer>
-#include <chrono>
-#include <gtest/gtest.h>
+#include <optional>
 
-// Waits on the event loop for the asynchronous keychain calls, so tests read straight through.
+// The keychain calls run to their end on the event loop, so tests read straight through.
 namespace nelvo::stored {
 
-// Runs `start(context, finish)` and the event loop until `finish` is called or the limit passes.
-template <typename Start> bool runUntilFinished(Start start) {
-    bool finished = false;
-    QEventLoop loop;
-    start(&loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    if (!finished) {
-        QTimer::singleShot(std::chrono::seconds(20), &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return finished;
-}
-
 inline std::optional<Connection> load() {
-    std::optional<Connection> result;
-    const bool finished = runUntilFinished([&](QObject* context, auto finish) {
-        Connection::load(context, [&, finish](std::optional<Connection> loaded) {
-            result = std::move(loaded);
-            finish();
-        });
-    });
-    EXPECT_TRUE(finished) << "load never finished";
-    return result;
+    return waitFor([] { return Connection::load(); });
 }
 
+// The error saving ended with, or nothing when it succeeded.
 inline std::optional<ConnectionError> save(const Connection& connection) {
-    std::optional<ConnectionError> result;
-    const bool finished = runUntilFinished([&](QObject* context, auto finish) {
-        connection.save(context, [&, finish](std::optional<ConnectionError> error) {
-            result = std::move(error);
-            finish();
-        });
-    });
-    EXPECT_TRUE(finished) << "save never finished";
-    return result;
+    try {
+        waitFor([&connection] { return connection.save(); });
+        return std::nullopt;
+    } catch (const ConnectionError& error) {
+        return error;
+    }
 }
 
 inline void remove() {
-    const bool finished = runUntilFinished(
-        [&](QObject* context, auto finish) { Connection::deleteStored(context, finish); });
-    EXPECT_TRUE(finished) << "delete never finished";
+    waitFor([] { return Connection::deleteStored(); });
 }
 
 } // namespace nelvo::stored
