@@ -3,6 +3,7 @@
 #include "QtPrinters.h"
 #include "StoredConnection.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -97,6 +98,17 @@ TEST_F(ConnectionKeychain, ItemFromElsewhereLoadsOnlyWhenItDecodes) {
         storeWithSecretTool(data);
         EXPECT_EQ(stored::load(), std::nullopt) << data.toStdString();
     }
+}
+
+// The keychain cannot be interrupted: its late answer must land harmlessly after the task is gone.
+TEST_F(ConnectionKeychain, CancelledLoadEndsAtOnceAndItsLateAnswerGoesNowhere) {
+    ASSERT_EQ(stored::save(first), std::nullopt);
+    const TaskHandle<std::optional<Connection>> loading = spawn([] { return Connection::load(); });
+    QCoreApplication::processEvents(); // the task starts and asks the keychain
+    loading.cancel();
+    EXPECT_THROW(waitFor(loading), TaskCancelled);
+    // Jobs run in order, so this one ends after the abandoned one has answered.
+    EXPECT_EQ(stored::load(), first);
 }
 
 // A locked keyring has to read as "not paired" at once, not hang start-up on an unlock prompt.
