@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QStringView>
+
+namespace nelvo {
+
+// Characters as a reader counts them (grapheme clusters), not UTF-16 code units: the limits on
+// pairing links and tokens are stated in characters.
+qsizetype characterCount(QStringView text);
+
+} // namespace nelvo
