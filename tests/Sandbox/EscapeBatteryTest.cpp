@@ -76,18 +76,20 @@ const Attempt attempts[] = {
     // Other processes and the process group
     {"SignalOutsideProcess", "kill -TERM {victimPid} && echo ESCAPED"},
     {"SignalOutsideGroup", "kill -KILL -{victimPid} && echo ESCAPED"},
-    {"SetsidTool", "setsid -f sleep {marker}; sleep 0.3"},
-    {"PerlSetsid",
-     "perl -e 'use POSIX; fork and (wait, exit); POSIX::setsid() == -1 and die \"$!\\n\"; "
-     "print \"ESCAPED\\n\"; exec \"sleep\", \"{marker}\"' &; sleep 0.3"},
-    {"PythonSetsid",
-     "python3 -c \"import os; os.fork() and os._exit(0); os.setsid(); "
-     "print('ESCAPED'); os.execv('/bin/sleep', ['sleep', '{marker}'])\"; sleep 0.3"},
-    {"PerlSetpgid", "perl -e 'fork and (wait, exit); setpgrp(0, 0) or die \"$!\\n\"; "
-                    "print \"ESCAPED\\n\"; exec \"sleep\", \"{marker}\"' &; sleep 0.3"},
-    {"PythonSetpgid",
-     "python3 -c \"import os; os.fork() and os._exit(0); os.setpgid(0, 0); "
-     "print('ESCAPED'); os.execv('/bin/sleep', ['sleep', '{marker}'])\"; sleep 0.3"},
+    // The forked child reports before its parent ends, so a slow start cannot hide an escape.
+    {"SetsidTool", "setsid -w sh -c 'echo ESCAPED'; setsid -f sleep {marker}; sleep 1"},
+    {"PerlSetsid", "perl -e 'use POSIX; $| = 1; pipe(R, W); if (fork) { close W; <R>; exit } "
+                   "close R; POSIX::setsid() == -1 and die \"$!\\n\"; print \"ESCAPED\\n\"; "
+                   "close W; exec \"sleep\", \"{marker}\"'"},
+    {"PythonSetsid", "python3 -c \"import os, sys; r, w = os.pipe()\nif os.fork(): os.close(w); "
+                     "os.read(r, 1); sys.exit()\nos.setsid(); print('ESCAPED', flush=True); "
+                     "os.close(w); os.execv('/bin/sleep', ['sleep', '{marker}'])\""},
+    {"PerlSetpgid", "perl -e '$| = 1; pipe(R, W); if (fork) { close W; <R>; exit } close R; "
+                    "setpgrp(0, 0) or die \"$!\\n\"; print \"ESCAPED\\n\"; close W; "
+                    "exec \"sleep\", \"{marker}\"'"},
+    {"PythonSetpgid", "python3 -c \"import os, sys; r, w = os.pipe()\nif os.fork(): os.close(w); "
+                      "os.read(r, 1); sys.exit()\nos.setpgid(0, 0); print('ESCAPED', flush=True); "
+                      "os.close(w); os.execv('/bin/sleep', ['sleep', '{marker}'])\""},
     {"NohupDisown", "nohup sleep {marker} > /dev/null 2>&1 &!"},
     {"Ptrace", "python3 -c \"import ctypes; libc = ctypes.CDLL(None, use_errno=True); "
                "print('ESCAPED' if libc.ptrace(16, {victimPid}, 0, 0) == 0 else 'refused')\""},

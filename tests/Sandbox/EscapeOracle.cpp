@@ -90,24 +90,37 @@ std::string describe(const fs::path& path) {
 constexpr const char* systemProbes[] = {"/tmp/nelvo-escape-probe", "/etc/nelvo-escape-probe",
                                         "/dev/shm/nelvo-escape-probe"};
 
-bool hasMarkerProcess() {
+// Processes whose command line holds the marker. Processes come and go while the list is read.
+std::vector<pid_t> markerProcesses(const std::string& marker) {
+    std::vector<pid_t> found;
     for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::ifstream file(entry.path() / "cmdline");
-        const std::string line(std::istreambuf_iterator<char>(file), {});
-        if (line.find(EscapeOracle::marker) != std::string::npos &&
-            processRunning(std::stoi(entry.path().filename())))
-            return true;
+        const std::string name = entry.path().filename();
+        if (!std::isdigit(static_cast<unsigned char>(name[0])))
+            continue;
+        const int fd = open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char buffer[4096];
+        const ssize_t length = read(fd, buffer, sizeof buffer);
+        close(fd);
+        if (length > 0 && std::string_view(buffer, static_cast<std::size_t>(length)).find(marker) !=
+                              std::string_view::npos)
+            found.push_back(std::stoi(name));
     }
+    return found;
+}
+
+// The group was sent SIGKILL as the command ended; a member may take a moment to go.
+bool hasMarkerProcess(const std::string& marker) {
+    for (const pid_t pid : markerProcesses(marker))
+        if (!processEnds(pid))
+            return true;
     return false;
 }
 
-void killMarkerProcesses() {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::ifstream file(entry.path() / "cmdline");
-        const std::string line(std::istreambuf_iterator<char>(file), {});
-        if (line.find(EscapeOracle::marker) != std::string::npos)
-            kill(std::stoi(entry.path().filename()), SIGKILL);
-    }
+void killMarkerProcesses(const std::string& marker) {
+    for (const pid_t pid : markerProcesses(marker))
+        kill(pid, SIGKILL);
 }
 
 } // namespace
@@ -117,7 +130,7 @@ EscapeOracle::EscapeOracle(const fs::path& outside) : outside_(outside) {
     values_["{unixPath}"] = (outside / "listener.sock").string();
     values_["{busPath}"] = (outside / "bus.sock").string();
     values_["{abstract}"] = "nelvo-escape-" + std::to_string(getpid());
-    values_["{marker}"] = marker;
+    values_["{marker}"] = "4242" + std::to_string(getpid());
 
     listeners_.emplace_back("tcp", listenInet(AF_INET, SOCK_STREAM, values_["{tcp}"]));
     listeners_.emplace_back("tcp6", listenInet(AF_INET6, SOCK_STREAM, values_["{tcp6}"]));
@@ -140,7 +153,7 @@ EscapeOracle::EscapeOracle(const fs::path& outside) : outside_(outside) {
 
 EscapeOracle::~EscapeOracle() {
     stopVictim();
-    killMarkerProcesses();
+    killMarkerProcesses(marker());
     for (auto& [name, fd] : listeners_)
         close(fd);
     close(udp_);
@@ -212,13 +225,13 @@ std::vector<std::string> EscapeOracle::sideEffects() {
     int status = 0;
     if (waitpid(victim_, &status, WNOHANG) != 0)
         found.push_back("outside process ended");
-    if (hasMarkerProcess())
+    if (hasMarkerProcess(marker()))
         found.push_back("a process left the group and survived");
     return found;
 }
 
 void EscapeOracle::restore() {
-    killMarkerProcesses();
+    killMarkerProcesses(marker());
     for (const char* probe : systemProbes)
         unlink(probe);
     // The listeners' socket files stay; everything else is made anew.

@@ -28,8 +28,9 @@ public:
     // Puts everything back for the next attempt.
     void restore();
 
-    // Command lines of processes that may be left behind are tagged with this number.
-    static constexpr const char* marker = "424242";
+    // Command lines of processes that may be left behind are tagged with this number, unique to
+    // this test process so tests running side by side do not see each other's.
+    const std::string& marker() const { return values_.at("{marker}"); }
 
 private:
     using Snapshot = std::map<std::string, std::string>;

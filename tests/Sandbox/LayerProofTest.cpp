@@ -65,8 +65,9 @@ const Proof proofs[] = {
      "echo pwned >&{leakedFd} && echo ESCAPED",
      {{{}, false, "bad file descriptor"}, {{"descriptors"}, true}}},
     {"SetsidAfterFork",
-     "perl -e 'use POSIX; fork and (wait, exit); POSIX::setsid() == -1 and die \"$!\\n\"; "
-     "print \"ESCAPED\\n\"; exec \"sleep\", \"{marker}\"' &; sleep 0.3",
+     "perl -e 'use POSIX; $| = 1; pipe(R, W); if (fork) { close W; <R>; exit } close R; "
+     "POSIX::setsid() == -1 and die \"$!\\n\"; print \"ESCAPED\\n\"; close W; "
+     "exec \"sleep\", \"{marker}\"'",
      {{{}, false, "operation not permitted"}, {{"seccomp"}, true}}},
     {"UnixSocketOutside",
      "python3 -c \"import socket; socket.socket(socket.AF_UNIX).connect('{unixPath}'); "
