@@ -10,6 +10,7 @@ void BoundedOutput::drain(int fd) {
     for (int read = 0; read < readsPerPass; ++read) {
         // Nothing for now, end of stream and errors all end this pass alike.
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        ended_ = ended_ || got == 0;
         if (got <= 0)
             return;
         const std::size_t room = keptBytes - bytes_.size();

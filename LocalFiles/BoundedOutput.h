@@ -19,11 +19,14 @@ public:
     void drain(int fd);
 
     const std::string& bytes() const { return bytes_; }
+    // True once the writers have all closed the pipe.
+    bool ended() const { return ended_; }
     bool truncated() const { return truncated_; }
 
 private:
     std::string bytes_;
     bool truncated_ = false;
+    bool ended_ = false;
 };
 
 } // namespace nelvo

@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdlib>
 #include <sys/wait.h>
-#include <thread>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -111,7 +110,7 @@ FileResult runCommand(const FileCommand& command, const std::filesystem::path& r
             process.killGroup(true);
             throw FileFailure(FileFailure::offline);
         } else {
-            std::this_thread::sleep_for(pollingPause);
+            process.pause(pollingPause, !output.ended(), !error.ended());
         }
         if (cancellation.isCancelled()) {
             process.killGroup(true);

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,12 +119,24 @@ SandboxedProcess::SandboxedProcess(const std::string& root, const std::string& w
     closeIfOpen(error.write);
     std::swap(output_, output.read);
     std::swap(error_, error.read);
+    // Without a pidfd (kernels before 5.3) the pause simply lasts its whole length.
+    exitWatch_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
 }
 
 SandboxedProcess::~SandboxedProcess() {
     killGroup(true);
     closeIfOpen(output_);
     closeIfOpen(error_);
+    closeIfOpen(exitWatch_);
+}
+
+void SandboxedProcess::pause(std::chrono::milliseconds pause, bool outputOpen,
+                             bool errorOpen) const {
+    // A stream at end of stream is always readable; watching it would turn the pause into a spin.
+    pollfd watched[] = {{exitWatch_, POLLIN, 0},
+                        {outputOpen ? output_ : -1, POLLIN, 0},
+                        {errorOpen ? error_ : -1, POLLIN, 0}};
+    poll(watched, 3, static_cast<int>(pause.count()));
 }
 
 bool SandboxedProcess::hasExited() {

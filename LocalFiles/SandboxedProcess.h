@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 
@@ -25,6 +26,10 @@ public:
     bool hasExited();
     int waitStatus() const { return status_; }
 
+    // Waits at most `pause` for the leader to end or for output on a stream still open, so the
+    // polling loop wakes as soon as there is something to do.
+    void pause(std::chrono::milliseconds pause, bool outputOpen, bool errorOpen) const;
+
     // SIGKILL to every process in the group; the leader is reaped when `reap` is set.
     void killGroup(bool reap);
 
@@ -32,6 +37,7 @@ private:
     pid_t pid_ = -1;
     int output_ = -1;
     int error_ = -1;
+    int exitWatch_ = -1; // pidfd of the leader, readable once it has ended
     int status_ = 0;
     bool reaped_ = false;
 };

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -20,6 +21,23 @@ namespace {
 constexpr int runs = 200;
 // Allowed extra start time of a sandboxed command.
 constexpr double targetExtraMs = 3.0;
+
+double cpuMs(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Processor time per run of the children and of this process: unlike the wall-clock figure it
+// hardly moves with the machine's load.
+template <typename Body> void printCpuPerRun(const char* name, Body body) {
+    const double children = cpuMs(RUSAGE_CHILDREN), self = cpuMs(RUSAGE_SELF);
+    for (int run = 0; run < runs; ++run)
+        body();
+    std::printf("%s: processor time per run %.2f ms in children, %.2f ms in this process\n", name,
+                (cpuMs(RUSAGE_CHILDREN) - children) / runs, (cpuMs(RUSAGE_SELF) - self) / runs);
+}
 
 template <typename Body> double medianMs(Body body) {
     std::vector<double> samples;
@@ -62,6 +80,8 @@ int main() {
         plain += medianMs(plainShell);
         sandboxed += medianMs([&] { runCommand(command, folder, true, cancellation); });
     }
+    printCpuPerRun("plain", plainShell);
+    printCpuPerRun("sandboxed", [&] { runCommand(command, folder, true, cancellation); });
     sandboxed /= 3;
     plain /= 3;
     std::filesystem::remove_all(folder);
