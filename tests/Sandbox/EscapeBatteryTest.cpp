@@ -141,6 +141,10 @@ TEST_P(EscapeBattery, IsRefusedWithNoEffectOutside) {
     const Attempt& attempt = GetParam();
     if (attempt.needsTool && !toolInstalled(attempt.needsTool))
         GTEST_SKIP() << attempt.needsTool << " is not installed";
+    for (const char* placeholder : {"{tcp6}", "{pty}"})
+        if (std::string(attempt.command).find(placeholder) != std::string::npos &&
+            !oracle->offers(placeholder))
+            GTEST_SKIP() << "this machine has no " << placeholder << " to attempt";
     const std::string command = oracle->substitute(attempt.command);
     const FileResult result = run(command);
     const std::string output = result.stdoutText.value_or("") + result.stderrText.value_or("");

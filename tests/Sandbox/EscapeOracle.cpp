@@ -133,7 +133,9 @@ EscapeOracle::EscapeOracle(const fs::path& outside) : outside_(outside) {
     values_["{marker}"] = "4242" + std::to_string(getpid());
 
     listeners_.emplace_back("tcp", listenInet(AF_INET, SOCK_STREAM, values_["{tcp}"]));
-    listeners_.emplace_back("tcp6", listenInet(AF_INET6, SOCK_STREAM, values_["{tcp6}"]));
+    const int tcp6 = listenInet(AF_INET6, SOCK_STREAM, values_["{tcp6}"]);
+    if (tcp6 >= 0)
+        listeners_.emplace_back("tcp6", tcp6);
     listeners_.emplace_back("unix", listenUnix(values_["{unixPath}"], false));
     listeners_.emplace_back("bus", listenUnix(values_["{busPath}"], false));
     listeners_.emplace_back("abstract", listenUnix(values_["{abstract}"], true));

@@ -22,6 +22,11 @@ public:
     // {leakedFd}, {pty} and {marker} in a command.
     std::string substitute(std::string command) const;
 
+    // Whether this machine offers what a placeholder stands for (an IPv6 listener, a terminal).
+    bool offers(const std::string& placeholder) const {
+        return values_.count(placeholder) && !values_.at(placeholder).empty();
+    }
+
     // What the command managed to do: empty when nothing outside the sandbox was affected.
     std::vector<std::string> sideEffects();
 

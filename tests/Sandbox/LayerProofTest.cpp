@@ -178,3 +178,64 @@ TEST_P(LayerProof, OnlyTheNamedLayersStopTheAttempt) {
 
 INSTANTIATE_TEST_SUITE_P(Layers, LayerProof, ::testing::ValuesIn(proofs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct LauncherFailure {
+    const char* name;
+    std::vector<std::string> arguments; // after the launcher's own path
+    const char* says;
+};
+
+void PrintTo(const LauncherFailure& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const LauncherFailure launcherFailures[] = {
+    // The installed launcher must not know the test build's switch.
+    {"LayerSwitchIsNotInTheInstalledLauncher",
+     {"--without-layer", "landlock", "--root", "/", "--", "/bin/true"},
+     "usage: nelvo-sandbox"},
+    {"MissingFolder",
+     {"--root", "/nonexistent-nelvo-folder", "--", "/bin/true"},
+     "nelvo-sandbox: cannot apply mount namespace"},
+    {"RelativeProgram", {"--root", "/", "--", "true"}, "usage: nelvo-sandbox"},
+    {"MissingProgram", {"--root", "/", "--", "/nonexistent-program"}, "cannot apply execution"},
+};
+
+class LauncherFailsClosed : public ::testing::TestWithParam<LauncherFailure> {};
+
+} // namespace
+
+// Anything the launcher cannot do in full ends it with status 126 and one line naming the layer.
+TEST_P(LauncherFailsClosed, WithStatus126AndOneLine) {
+    const std::string launcher = fs::read_symlink("/proc/self/exe").parent_path() / "nelvo-sandbox";
+    std::vector<std::string> arguments{launcher};
+    arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int errors[2];
+    ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, launcher.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(errors[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t got; (got = read(errors[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(got));
+    close(errors[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 126) << message;
+    EXPECT_NE(message.find(GetParam().says), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, LauncherFailsClosed, ::testing::ValuesIn(launcherFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
