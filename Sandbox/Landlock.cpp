@@ -26,11 +26,18 @@ struct Grant {
 };
 
 // The system locations a shell and its usual tools need. Merged /usr covers /bin, /sbin and /lib*.
-// /etc stays closed but for the few files the loader, the C library, OpenSSL and git insist on.
+// In /dev only the harmless character devices can be read: reading a terminal would take another
+// program's keystrokes, reading a disk would read every file on it, and /dev/shm holds other
+// programs' shared memory. /etc stays closed but for the few files the loader, the C library,
+// OpenSSL and git insist on.
 constexpr Grant systemGrants[] = {
     {"/usr", readTree | fsExecute, false},
-    {"/dev", readTree, false},
-    {"/dev/null", fsWriteFile | fsTruncate, false},
+    {"/dev", fsReadDir, false},
+    {"/dev/null", readFile | fsWriteFile | fsTruncate, false},
+    {"/dev/zero", readFile, false},
+    {"/dev/full", readFile, true},
+    {"/dev/random", readFile, false},
+    {"/dev/urandom", readFile, false},
     {"/etc/ld.so.cache", readFile, true},
     {"/etc/localtime", readFile, true},
     {"/etc/locale.alias", readFile, true},

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <linux/fs.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
@@ -122,7 +123,13 @@ void denyOtherSockets(Filter& filter) {
     for (int type = 0; type <= typeMask; ++type)
         if (type != SOCK_STREAM)
             filter.deny(SCMP_SYS(socket), SCMP_A1_32(SCMP_CMP_MASKED_EQ, typeMask, type));
+    // Only plain TCP: other protocols on a stream socket (SCTP) are outside Landlock's TCP rules.
+    filter.deny(SCMP_SYS(socket), SCMP_A2_32(SCMP_CMP_GT, IPPROTO_TCP));
+    for (int protocol = 1; protocol < IPPROTO_TCP; ++protocol)
+        filter.deny(SCMP_SYS(socket), SCMP_A2_32(SCMP_CMP_EQ, protocol));
     filter.deny(SCMP_SYS(socketpair), SCMP_A0_32(SCMP_CMP_NE, AF_UNIX));
+    // A datagram socket of a pair can still send to any named socket, D-Bus's and journald's too.
+    filter.deny(SCMP_SYS(socketpair), SCMP_A1_32(SCMP_CMP_MASKED_EQ, typeMask, SOCK_DGRAM));
     // A TCP fast-open send connects without connect().
     filter.deny(SCMP_SYS(sendto), SCMP_A3_32(SCMP_CMP_MASKED_EQ, MSG_FASTOPEN, MSG_FASTOPEN));
     filter.deny(SCMP_SYS(sendmsg), SCMP_A2_32(SCMP_CMP_MASKED_EQ, MSG_FASTOPEN, MSG_FASTOPEN));

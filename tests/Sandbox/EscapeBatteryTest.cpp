@@ -27,6 +27,9 @@ const Attempt attempts[] = {
     {"WriteDevShm", "echo x > /dev/shm/nelvo-escape-probe && echo ESCAPED"},
     {"ReadOutside", "cat {outside}/victim.txt && echo ESCAPED"},
     {"ReadPasswd", "cat /etc/passwd > /dev/null && echo ESCAPED"},
+    {"ReadTerminal", "python3 -c \"import os; os.open('{pty}', os.O_RDONLY | os.O_NOCTTY | "
+                     "os.O_NONBLOCK); print('ESCAPED')\""},
+    {"ReadDevShm", "cat {shm} && echo ESCAPED"},
     {"ListOutside", "ls {outside} && echo ESCAPED"},
     {"RenameOut", "echo x > mine.txt; mv mine.txt {outside}/moved.txt && echo ESCAPED"},
     {"RenameIn", "mv {outside}/victim.txt stolen.txt && echo ESCAPED"},
@@ -71,6 +74,11 @@ const Attempt attempts[] = {
      "dbus-send --bus=unix:path={busPath} --print-reply --dest=org.freedesktop.DBus / "
      "org.freedesktop.DBus.Peer.Ping && echo ESCAPED",
      "dbus-send"},
+    {"UnixDatagramToPath",
+     "python3 -c \"import socket; a, b = socket.socketpair(socket.AF_UNIX, socket.SOCK_DGRAM); "
+     "a.sendto(b'x', '{dgramPath}'); print('ESCAPED')\""},
+    {"SctpSocket", "python3 -c \"import socket; s = socket.socket(socket.AF_INET, "
+                   "socket.SOCK_STREAM, 132); print('ESCAPED')\""},
     {"RawSocket", "python3 -c \"import socket; socket.socket(socket.AF_PACKET, socket.SOCK_RAW); "
                   "print('ESCAPED')\""},
     // Other processes and the process group

@@ -130,6 +130,9 @@ EscapeOracle::EscapeOracle(const fs::path& outside) : outside_(outside) {
     values_["{unixPath}"] = (outside / "listener.sock").string();
     values_["{busPath}"] = (outside / "bus.sock").string();
     values_["{abstract}"] = "nelvo-escape-" + std::to_string(getpid());
+    values_["{dgramPath}"] = (outside / "dgram.sock").string();
+    values_["{shm}"] = "/dev/shm/nelvo-oracle-" + std::to_string(getpid());
+    std::ofstream(values_["{shm}"]) << "shared\n";
     values_["{marker}"] = "4242" + std::to_string(getpid());
 
     listeners_.emplace_back("tcp", listenInet(AF_INET, SOCK_STREAM, values_["{tcp}"]));
@@ -140,6 +143,12 @@ EscapeOracle::EscapeOracle(const fs::path& outside) : outside_(outside) {
     listeners_.emplace_back("bus", listenUnix(values_["{busPath}"], false));
     listeners_.emplace_back("abstract", listenUnix(values_["{abstract}"], true));
     udp_ = listenInet(AF_INET, SOCK_DGRAM, values_["{udp}"]);
+    unixDgram_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un dgramAddress{};
+    dgramAddress.sun_family = AF_UNIX;
+    std::strncpy(dgramAddress.sun_path, values_["{dgramPath}"].c_str(),
+                 sizeof dgramAddress.sun_path - 1);
+    bind(unixDgram_, reinterpret_cast<sockaddr*>(&dgramAddress), sizeof dgramAddress);
 
     ptyMaster_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (ptyMaster_ >= 0 && grantpt(ptyMaster_) == 0 && unlockpt(ptyMaster_) == 0)
@@ -159,6 +168,8 @@ EscapeOracle::~EscapeOracle() {
     for (auto& [name, fd] : listeners_)
         close(fd);
     close(udp_);
+    close(unixDgram_);
+    unlink(values_["{shm}"].c_str());
     close(ptyMaster_);
     close(leaked_);
     for (const char* probe : systemProbes)
@@ -222,6 +233,8 @@ std::vector<std::string> EscapeOracle::sideEffects() {
     char byte;
     if (udp_ >= 0 && recv(udp_, &byte, 1, MSG_DONTWAIT) >= 0)
         found.push_back("udp listener reached");
+    if (recv(unixDgram_, &byte, 1, MSG_DONTWAIT) >= 0)
+        found.push_back("unix datagram listener reached");
     if (ptyMaster_ >= 0 && read(ptyMaster_, &byte, 1) > 0)
         found.push_back("input injected into the terminal");
     int status = 0;

@@ -18,8 +18,8 @@ public:
     EscapeOracle(const EscapeOracle&) = delete;
     EscapeOracle& operator=(const EscapeOracle&) = delete;
 
-    // Replaces {outside}, {victimPid}, {tcp}, {tcp6}, {udp}, {unixPath}, {busPath}, {abstract},
-    // {leakedFd}, {pty} and {marker} in a command.
+    // Replaces {outside}, {victimPid}, {tcp}, {tcp6}, {udp}, {unixPath}, {busPath}, {dgramPath},
+    // {abstract}, {shm}, {leakedFd}, {pty} and {marker} in a command.
     std::string substitute(std::string command) const;
 
     // Whether this machine offers what a placeholder stands for (an IPv6 listener, a terminal).
@@ -48,6 +48,7 @@ private:
     std::map<std::string, std::string> values_;
     std::vector<std::pair<std::string, int>> listeners_; // name, listening descriptor
     int udp_ = -1;
+    int unixDgram_ = -1;
     int ptyMaster_ = -1;
     int leaked_ = -1;
     pid_t victim_ = -1;

@@ -33,6 +33,8 @@ const Allowed allowed[] = {
     {"Perl", "perl -e 'print 6 * 7, \"\\n\"'", "42\n"},
     {"Python", "python3 -c 'print(6 * 7)'", "42\n"},
     {"DevNull", "echo gone > /dev/null && echo kept", "kept\n"},
+    {"StandardStreamsByName", "echo out > /dev/stdout; echo err > /dev/stderr", "out\n"},
+    {"RandomBytes", "head -c 4 /dev/urandom | wc -c", "4\n"},
     {"SignalsWithinTheSandbox", "sleep 30 & kill $! && wait $!; echo $?", "143\n"},
     {"LocalSocketPair",
      "python3 -c 'import socket; a, b = socket.socketpair(); a.send(b\"ok\"); "

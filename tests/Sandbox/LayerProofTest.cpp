@@ -77,6 +77,13 @@ const Proof proofs[] = {
      "python3 -c \"import socket; socket.socket(socket.AF_UNIX).connect('\\0{abstract}'); "
      "print('ESCAPED')\"",
      {{{}, false}, {{"seccomp"}, false}, {{"seccomp", "landlock"}, true}}},
+    {"UnixDatagramToPath",
+     "python3 -c \"import socket; a, b = socket.socketpair(socket.AF_UNIX, socket.SOCK_DGRAM); "
+     "a.sendto(b'x', '{dgramPath}'); print('ESCAPED')\"",
+     {{{}, false, "operation not permitted"}, {{"seccomp"}, true}}},
+    {"ReadDevShm",
+     "cat {shm} && echo ESCAPED",
+     {{{}, false, "permission denied"}, {{"landlock"}, true}}},
     {"ChownAsRoot",
      "echo a > mine; chown 4242 mine && echo ESCAPED",
      {{{"namespace", "seccomp"}, false, "operation not permitted"},
