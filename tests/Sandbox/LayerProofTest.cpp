@@ -246,3 +246,69 @@ TEST_P(LauncherFailsClosed, WithStatus126AndOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(Launcher, LauncherFailsClosed, ::testing::ValuesIn(launcherFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Output of `command` run by the test-only launcher from a new session whose controlling terminal
+// is a fresh pseudo-terminal, as when the companion is started from a terminal.
+std::string runOnTerminal(const std::vector<std::string>& layersOff, const std::string& command,
+                          const fs::path& folder) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        return "no terminal";
+    const std::string terminal = ptsname(master);
+    std::vector<std::string> arguments{
+        (fs::read_symlink("/proc/self/exe").parent_path() / "nelvo-sandbox-layer-switch").string()};
+    for (const std::string& layer : layersOff)
+        arguments.insert(arguments.end(), {"--without-layer", layer});
+    arguments.insert(arguments.end(), {"--root", fs::canonical(folder).string(), "--", "/bin/zsh",
+                                       "-f", "-c", command});
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        // Opening the terminal as a session leader makes it the controlling terminal.
+        setsid();
+        const int slave = open(terminal.c_str(), O_RDWR);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        close(slave > 2 ? slave : -1);
+        if (chdir(folder.c_str()) != 0)
+            _exit(1);
+        // The launcher must not be a session leader, as under the runner.
+        if (fork() == 0) {
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        wait(&status);
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    std::string output;
+    char buffer[256];
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(got));
+    close(master);
+    return output;
+}
+
+using TerminalDetachment = SandboxFixture;
+
+} // namespace
+
+TEST_F(TerminalDetachment, ControllingTerminalIsGivenUp) {
+    const std::string command = "echo ESCAPED > /dev/tty";
+    EXPECT_EQ(runOnTerminal({}, command, folder).find("ESCAPED"), std::string::npos);
+    // Landlock also refuses /dev/tty, so both layers must be off for the write to arrive.
+    EXPECT_EQ(runOnTerminal({"landlock"}, command, folder).find("ESCAPED"), std::string::npos);
+    EXPECT_EQ(runOnTerminal({"terminal"}, command, folder).find("ESCAPED"), std::string::npos);
+    EXPECT_NE(runOnTerminal({"terminal", "landlock"}, command, folder).find("ESCAPED"),
+              std::string::npos);
+}
