@@ -81,6 +81,26 @@ bool processEnds(pid_t pid) {
     return false;
 }
 
+std::vector<std::string> layerSwitchCommandLine(const std::vector<std::string>& layersOff,
+                                                const fs::path& folder,
+                                                const std::string& command) {
+    std::vector<std::string> arguments{
+        (fs::read_symlink("/proc/self/exe").parent_path() / "nelvo-sandbox-layer-switch").string()};
+    for (const std::string& layer : layersOff)
+        arguments.insert(arguments.end(), {"--without-layer", layer});
+    arguments.insert(arguments.end(), {"--root", fs::canonical(folder).string(), "--", "/bin/zsh",
+                                       "-f", "-c", command});
+    return arguments;
+}
+
+std::vector<char*> argumentPointers(std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 bool userNamespacesAvailable() {
     const pid_t child = fork();
     if (child == 0)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nelvo::sandboxtest {
 
@@ -40,6 +41,14 @@ bool processRunning(pid_t pid);
 
 // True once the process has ended, allowing a moment for a SIGKILL already sent to land.
 bool processEnds(pid_t pid);
+
+// The test-only launcher's command line running `command` in `folder` with these layers off.
+std::vector<std::string> layerSwitchCommandLine(const std::vector<std::string>& layersOff,
+                                                const std::filesystem::path& folder,
+                                                const std::string& command);
+
+// argv for the strings, which must outlive it.
+std::vector<char*> argumentPointers(std::vector<std::string>& arguments);
 
 // Whether this kernel lets the caller create a user namespace (the read-only mount view needs it).
 bool userNamespacesAvailable();
