@@ -1,0 +1,24 @@
+#include "Layers.h"
+#include "SystemCallFilters.inc"
+
+#include <cerrno>
+#include <iterator>
+#include <linux/seccomp.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace nelvo::sandbox {
+
+StepResult loadSystemCallFilter(MountView view) {
+    const bool withView = view == MountView::readOnlyOutsideRoot;
+    sock_fprog program{};
+    program.filter =
+        const_cast<sock_filter*>(withView ? filterWithMountView : filterWithoutMountView);
+    program.len = static_cast<unsigned short>(withView ? std::size(filterWithMountView)
+                                                       : std::size(filterWithoutMountView));
+    if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
+        return LayerFailure{"seccomp", "loading the filter", errno};
+    return std::nullopt;
+}
+
+} // namespace nelvo::sandbox
