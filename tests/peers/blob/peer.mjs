@@ -2,6 +2,7 @@
 // and the control tests talk to. Run inside the hermetic test environment (tests/env/hermetic-run),
 // which provides the certificate and maps the host names; ready once the control port listens.
 import { spawn } from 'node:child_process';
+import { request as httpsRequest } from 'node:https';
 import { connect } from 'node:net';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
@@ -44,16 +45,32 @@ for (const signal of ['SIGTERM', 'SIGINT']) {
     });
 }
 
-// Azurite's access log, one line per request, is how tests see which requests a transfer made.
+// Azurite's access log, one line per request, is how tests see which requests a transfer made:
+// those with a signature in the URL (the control's own requests sign with the account key).
 const requestLog = [];
+const markers = new Map();
 const accessLine = /"(GET|PUT|HEAD|POST|DELETE) (\/[^ ?]*)\??([^ ]*) HTTP/;
 const ownParameters = new Set(['comp', 'blockid', 'blocklisttype']);
 createInterface({ input: azurite.stdout }).on('line', (line) => {
     const match = accessLine.exec(line);
     if (!match) return console.log(line);
+    if (markers.has(match[2])) return markers.get(match[2])();
+    if (!/(^|&)sig=/.test(match[3])) return;
     const query = match[3].split('&').filter((pair) => ownParameters.has(pair.split('=')[0]));
     requestLog.push({ method: match[1], path: match[2], query: query.join('&') });
 });
+
+// Resolves once every request the service answered so far is in the log: the log is written in the
+// order answers complete, so a request of our own marks the point.
+let markerCount = 0;
+function logSettled() {
+    const path = `/settled-${++markerCount}`;
+    const seen = new Promise((resolve) => markers.set(path, () => markers.delete(path) && resolve()));
+    httpsRequest(`https://${storageHosts[0]}${path}`, (response) => response.resume())
+        .on('error', () => {})
+        .end();
+    return seen;
+}
 
 async function listening(host, port) {
     for (;;) {
@@ -69,5 +86,5 @@ async function listening(host, port) {
 await listening(storageAddress, 443);
 await createContainers(storageHosts);
 await startRefusals({ host: refusalsAddress, port: 443, cert, key });
-await startControl({ host: controlAddress, port: controlPort, requestLog });
+await startControl({ host: controlAddress, port: controlPort, requestLog, logSettled });
 console.log(`blob peer: ready, control on ${controlAddress}:${controlPort}`);

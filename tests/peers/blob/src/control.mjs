@@ -4,7 +4,7 @@
 //   PUT /blob?host=H&blob=B                                  stores the request body as blob B
 //   GET /blob?host=H&blob=B                                  the blob's content, 404 when absent
 //   GET /blocks?host=H&blob=B                                committed blocks: [{"name","size"}]
-//   GET /requests?blob=B                                     requests the service received for B,
+//   GET /requests?blob=B                                     signed requests the service got for B,
 //                                                            without their SAS parameters:
 //                                                            ["PUT comp=block&blockid=…", "PUT ", …]
 import { createServer } from 'node:http';
@@ -12,7 +12,7 @@ import { blobFor, container, sasUrl } from './accounts.mjs';
 
 const fourMiB = 4 * 1024 * 1024;
 
-async function answer(request, response, requestLog) {
+async function answer(request, response, { requestLog, logSettled }) {
     const url = new URL(request.url, 'http://control');
     const host = url.searchParams.get('host') ?? '';
     const name = url.searchParams.get('blob') ?? '';
@@ -40,6 +40,7 @@ async function answer(request, response, requestLog) {
         return send(response, 200, JSON.stringify(blocks));
     }
     if (route === 'GET /requests') {
+        await logSettled();
         const prefix = `/${container}/${encodeURIComponent(name)}`;
         const seen = requestLog.filter((r) => r.path === prefix).map((r) => `${r.method} ${r.query}`);
         return send(response, 200, JSON.stringify(seen));
@@ -51,9 +52,9 @@ function send(response, status, text) {
     response.writeHead(status, { 'Content-Type': 'text/plain' }).end(text);
 }
 
-export function startControl({ host, port, requestLog }) {
+export function startControl({ host, port, requestLog, logSettled }) {
     const server = createServer((request, response) => {
-        answer(request, response, requestLog).catch((error) => {
+        answer(request, response, { requestLog, logSettled }).catch((error) => {
             if (!response.headersSent) send(response, 500, String(error?.message ?? error));
             else response.destroy();
         });

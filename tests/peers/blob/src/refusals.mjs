@@ -1,5 +1,6 @@
 // An HTTPS server whose answers a careful client must refuse:
 //   /status/<code>?body=<text>&location=<url>   answers <code> with that body (and Location)
+//   /stall                                       reads the request and never answers
 // Any method; a request body is read and dropped first, so an upload gets its answer cleanly.
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:https';
@@ -9,6 +10,7 @@ export function startRefusals({ host, port, cert, key }) {
         request.resume();
         request.on('end', () => {
             const url = new URL(request.url, 'https://refusals');
+            if (url.pathname === '/stall') return;
             const match = /^\/status\/(\d{3})$/.exec(url.pathname);
             if (!match) {
                 response.writeHead(404).end();
