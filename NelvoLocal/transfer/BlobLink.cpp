@@ -1,7 +1,6 @@
-#include "BlobTransfer.h"
-
 #include "DeploymentSettings.h"
 #include "FileFailure.h"
+#include "transfer/BlobTransfer.h"
 
 namespace nelvo::BlobTransfer {
 

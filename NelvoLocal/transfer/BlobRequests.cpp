@@ -1,26 +1,31 @@
-#include "BlobRequests.h"
+#include "transfer/BlobRequests.h"
 
-#include "BlobTransfer.h"
 #include "FileFailure.h"
 #include "Uuid.h"
+#include "transfer/BlobTransfer.h"
 
 namespace nelvo::BlobTransfer {
 
-QNetworkRequest putRequest(const QUrl& url) {
+QNetworkRequest serviceRequest(const QUrl& url) {
     QNetworkRequest request(url);
     request.setRawHeader(serviceVersionHeader, serviceVersion);
     // Redirects are answers, never followed: a 3xx fails the status check like any other status.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     return request;
 }
 
-QByteArray newBlockId() { return QByteArray::fromStdString(Uuid::random().text()).toBase64(); }
+QByteArray newBlockId() {
+    return QByteArray::fromStdString(Uuid::random().text()).toBase64();
+}
 
-QNetworkRequest blockRequest(const QUrl& url, const QString& operation, const std::optional<QByteArray>& blockId) {
+QNetworkRequest blockRequest(const QUrl& url, const QString& operation,
+                             const std::optional<QByteArray>& blockId) {
     if (!url.isValid() || !url.hasQuery())
         throw FileFailure(FileFailure::io);
     QString query = url.query(QUrl::FullyEncoded) + QLatin1String("&comp=") + operation;
@@ -30,7 +35,7 @@ QNetworkRequest blockRequest(const QUrl& url, const QString& operation, const st
     target.setQuery(query, QUrl::StrictMode);
     if (!target.isValid())
         throw FileFailure(FileFailure::io);
-    return putRequest(target);
+    return serviceRequest(target);
 }
 
 QByteArray blockListBody(const QList<QByteArray>& blockIds) {

@@ -10,8 +10,9 @@ namespace nelvo::BlobTransfer {
 inline constexpr char serviceVersionHeader[] = "x-ms-version";
 inline constexpr char serviceVersion[] = "2023-11-03";
 
-// A request with the service version, no redirects followed, no cache and no cookies either way.
-QNetworkRequest putRequest(const QUrl& url);
+// A request (any method) with the service version, no redirects followed, no cache and no cookies
+// either way.
+QNetworkRequest serviceRequest(const QUrl& url);
 
 // A fresh block identifier: the Base64 of a new upper-case UUID text, always 48 characters.
 QByteArray newBlockId();

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
-#include "BlobTransfer.h"
 #include "FileFailure.h"
+#include "transfer/BlobTransfer.h"
+
+#include <gtest/gtest.h>
 
 using namespace nelvo;
 
@@ -13,7 +13,9 @@ struct LinkCase {
     bool accepted;
 };
 
-void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BlobLinkTest : public testing::TestWithParam<LinkCase> {};
 
@@ -44,22 +46,23 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"ExplicitPort443", "https://upload.nelvo.dev:443" + sas, true},
         LinkCase{"UpperCaseHost", "https://NelvoAccount.BLOB.core.windows.NET" + sas, true},
         LinkCase{"UpperCaseFrontDoor", "https://UPLOAD.NELVO.APP" + sas, true},
-        LinkCase{"Absent", std::nullopt, false},
-        LinkCase{"Empty", "", false},
+        LinkCase{"Absent", std::nullopt, false}, LinkCase{"Empty", "", false},
         LinkCase{"Relative", sas, false},
         LinkCase{"Unparsable", "https://nelvo account.blob.core.windows.net" + sas, false},
         LinkCase{"Http", "http://nelvoaccount.blob.core.windows.net" + sas, false},
         LinkCase{"UpperCaseScheme", "HTTPS://nelvoaccount.blob.core.windows.net" + sas, false},
         LinkCase{"OtherScheme", "ftp://nelvoaccount.blob.core.windows.net" + sas, false},
         LinkCase{"UserName", "https://user@nelvoaccount.blob.core.windows.net" + sas, false},
-        LinkCase{"UserAndPassword", "https://user:pw@nelvoaccount.blob.core.windows.net" + sas, false},
+        LinkCase{"UserAndPassword", "https://user:pw@nelvoaccount.blob.core.windows.net" + sas,
+                 false},
         LinkCase{"Port8443", "https://nelvoaccount.blob.core.windows.net:8443" + sas, false},
         LinkCase{"Port80", "https://upload.nelvo.com:80" + sas, false},
         LinkCase{"NoHost", "https:///transfers/file.bin?sig=1", false},
         LinkCase{"BareSuffix", "https://blob.core.windows.net" + sas, false},
         LinkCase{"DotSuffix", "https://.blob.core.windows.net" + sas, false},
         LinkCase{"ForeignHost", "https://example.com" + sas, false},
-        LinkCase{"SuffixInsideForeignHost", "https://x.blob.core.windows.net.example.com" + sas, false},
+        LinkCase{"SuffixInsideForeignHost", "https://x.blob.core.windows.net.example.com" + sas,
+                 false},
         LinkCase{"LookalikeSuffix", "https://xblob.core.windows.net" + sas, false},
         LinkCase{"FrontDoorSubdomain", "https://evil.upload.nelvo.com" + sas, false},
         LinkCase{"ApiHost", "https://api.nelvo.com" + sas, false},

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "transfer/BlobRequests.h"
 
-#include <QRegularExpression>
-
-#include "BlobRequests.h"
-#include "BlobTransfer.h"
 #include "FileFailure.h"
 #include "Uuid.h"
+#include "transfer/BlobTransfer.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
 
 using namespace nelvo;
 
@@ -36,7 +36,8 @@ TEST(BlobRequests, BlockRequestKeepsTheSignedQueryAndEscapesTheId) {
 
 TEST(BlobRequests, BlockRequestWithoutQueryIsIo) {
     try {
-        BlobTransfer::blockRequest(QUrl(QStringLiteral("https://upload.nelvo.com/t/x")), QStringLiteral("block"));
+        BlobTransfer::blockRequest(QUrl(QStringLiteral("https://upload.nelvo.com/t/x")),
+                                   QStringLiteral("block"));
         FAIL() << "built a request without the signed query";
     } catch (const FileFailure& failure) {
         EXPECT_EQ(failure.kind(), FileFailure::io);
@@ -44,7 +45,8 @@ TEST(BlobRequests, BlockRequestWithoutQueryIsIo) {
 }
 
 TEST(BlobRequests, BlockListBodyIsExact) {
-    EXPECT_EQ(BlobTransfer::blockListBody({"QQ==", "Qg=="}),
-              "<BlockList><Uncommitted>QQ==</Uncommitted><Uncommitted>Qg==</Uncommitted></BlockList>");
+    EXPECT_EQ(
+        BlobTransfer::blockListBody({"QQ==", "Qg=="}),
+        "<BlockList><Uncommitted>QQ==</Uncommitted><Uncommitted>Qg==</Uncommitted></BlockList>");
     EXPECT_EQ(BlobTransfer::blockListBody({}), "<BlockList></BlockList>");
 }
