@@ -20,7 +20,7 @@ namespace {
 
 constexpr int ok = 200;
 // What Qt may hold of the body before it is written: it stops reading the socket beyond this.
-constexpr qint64 bufferBytes = 1 << 20;
+constexpr qint64 bufferBytes = 4 << 20;
 
 // Writes the body to disk as it arrives, and stops the request once it is longer than announced:
 // such a body fails verification anyway, and must not fill the disk first.
@@ -31,11 +31,13 @@ public:
 
     void drain() {
         while (!failed() && reply_->bytesAvailable() > 0) {
-            const QByteArray chunk = reply_->read(bufferBytes);
-            written_ += chunk.size();
+            const qint64 count = reply_->read(chunk_.data(), chunk_.size());
+            if (count <= 0)
+                break;
+            written_ += count;
             if (written_ > limit_) {
                 tooLong_ = true;
-            } else if (!writeAll(chunk)) {
+            } else if (!writeAll(chunk_.constData(), count)) {
                 writeError_ = errno;
             }
             if (failed())
@@ -53,9 +55,9 @@ public:
     }
 
 private:
-    bool writeAll(const QByteArray& chunk) const {
-        for (qsizetype done = 0; done < chunk.size();) {
-            const ssize_t n = ::write(fd_, chunk.constData() + done, chunk.size() - done);
+    bool writeAll(const char* data, qint64 size) const {
+        for (qint64 done = 0; done < size;) {
+            const ssize_t n = ::write(fd_, data + done, size - done);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
@@ -68,6 +70,8 @@ private:
     QNetworkReply* reply_;
     int fd_;
     std::int64_t limit_;
+    // One buffer for every chunk: a fresh allocation of this size is a fresh mapping each time.
+    QByteArray chunk_{bufferBytes, Qt::Uninitialized};
     std::int64_t written_ = 0;
     bool tooLong_ = false;
     int writeError_ = 0;

@@ -3,15 +3,12 @@
 #include "transfer/BlobRequests.h"
 #include "transfer/BlobSession.h"
 #include "transfer/BlobTransfer.h"
+#include "transfer/MappedFile.h"
 #include "transfer/ReadOnlyFile.h"
 
-#include <QFile>
 #include <QScopeGuard>
-#include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <system_error>
 
 namespace nelvo::BlobTransfer {
 
@@ -32,21 +29,16 @@ Task<void> requireCreated(QNetworkReply* reply) {
         throw FileFailure(FileFailure::io);
 }
 
-// One PUT whose body Qt streams from the file, with the Content-Length the service insists on.
+// One PUT with the file's content as its body, sent from the page cache as it goes out.
 Task<void> uploadInOneRequest(const QString& path, const QUrl& url) {
-    const int fd = ::open(path.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), "open " + path.toStdString());
-    auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
-        ::close(fd);
-        throw std::system_error(EIO, std::generic_category(), "open " + path.toStdString());
-    }
+    const auto file = std::make_shared<MappedFile>(path);
     QNetworkRequest request = serviceRequest(url);
     request.setRawHeader("x-ms-blob-type", "BlockBlob");
-    request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
-    QNetworkReply* reply = session().put(request, file.get());
-    file.release()->setParent(reply); // read until the reply is done with it
+    QNetworkReply* reply = session().put(request, file->bytes());
+    // The connection keeps the mapping until the reply, and with it Qt's hold on the bytes, is
+    // gone.
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                     [file](qint64 sent, qint64) { file->release(sent); });
     co_await requireCreated(reply);
 }
 
