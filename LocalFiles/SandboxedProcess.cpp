@@ -1,0 +1,150 @@
+#include "SandboxedProcess.h"
+
+#include "FileFailure.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace nelvo {
+
+namespace {
+
+// The shell's whole environment.
+constexpr const char* commandPath = "PATH=/usr/bin:/bin:/usr/sbin:/sbin";
+
+void closeIfOpen(int& fd) {
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+struct Pipe {
+    int read = -1;
+    int write = -1;
+
+    Pipe() {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            throw FileFailure(FileFailure::io);
+        read = ends[0];
+        write = ends[1];
+    }
+    ~Pipe() {
+        closeIfOpen(read);
+        closeIfOpen(write);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+};
+
+// posix_spawn's preparation objects, freed in every ending.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    bool actionsReady = false;
+    bool attributesReady = false;
+
+    ~SpawnSetup() {
+        if (actionsReady)
+            posix_spawn_file_actions_destroy(&actions);
+        if (attributesReady)
+            posix_spawnattr_destroy(&attributes);
+    }
+
+    // The child starts in the working directory, with the pipes as its output, /dev/null as its
+    // input, default signal handling and an empty signal mask, in a new process group of its own.
+    bool prepare(const std::string& workingDirectory, const Pipe& output, const Pipe& error) {
+        actionsReady = posix_spawn_file_actions_init(&actions) == 0;
+        attributesReady = posix_spawnattr_init(&attributes) == 0;
+        if (!actionsReady || !attributesReady)
+            return false;
+        sigset_t none;
+        sigset_t all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        return posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str()) == 0 &&
+               posix_spawn_file_actions_adddup2(&actions, output.write, STDOUT_FILENO) == 0 &&
+               posix_spawn_file_actions_adddup2(&actions, error.write, STDERR_FILENO) == 0 &&
+               posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) ==
+                   0 &&
+               posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
+               posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+               posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
+               posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP |
+                                                         POSIX_SPAWN_SETSIGMASK |
+                                                         POSIX_SPAWN_SETSIGDEF) == 0;
+    }
+};
+
+} // namespace
+
+std::string sandboxLauncherPath() {
+    char executable[4096];
+    const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
+    if (length <= 0)
+        throw FileFailure(FileFailure::io);
+    std::string path(executable, static_cast<std::size_t>(length));
+    path.resize(path.rfind('/') + 1);
+    return path + "nelvo-sandbox";
+}
+
+SandboxedProcess::SandboxedProcess(const std::string& root, const std::string& workingDirectory,
+                                   const std::string& command) {
+    const std::string launcher = sandboxLauncherPath();
+    Pipe output;
+    Pipe error;
+    SpawnSetup setup;
+    if (!setup.prepare(workingDirectory, output, error) ||
+        fcntl(output.read, F_SETFL, O_NONBLOCK) != 0 || fcntl(error.read, F_SETFL, O_NONBLOCK) != 0)
+        throw FileFailure(FileFailure::io);
+
+    const char* arguments[] = {launcher.c_str(), "--root", root.c_str(), "--",
+                               "/bin/zsh",       "-f",     "-c",         command.c_str(),
+                               nullptr};
+    const char* environment[] = {commandPath, nullptr};
+    // A working directory that turned into a file since it was resolved fails here.
+    if (posix_spawn(&pid_, launcher.c_str(), &setup.actions, &setup.attributes,
+                    const_cast<char* const*>(arguments),
+                    const_cast<char* const*>(environment)) != 0)
+        throw FileFailure(FileFailure::io);
+
+    // Only the child may hold the write ends, so the pipes report end of stream when it is done.
+    closeIfOpen(output.write);
+    closeIfOpen(error.write);
+    std::swap(output_, output.read);
+    std::swap(error_, error.read);
+}
+
+SandboxedProcess::~SandboxedProcess() {
+    killGroup(true);
+    closeIfOpen(output_);
+    closeIfOpen(error_);
+}
+
+bool SandboxedProcess::hasExited() {
+    if (reaped_)
+        return true;
+    const pid_t result = waitpid(pid_, &status_, WNOHANG);
+    if (result < 0)
+        throw FileFailure(FileFailure::io);
+    reaped_ = result == pid_;
+    return reaped_;
+}
+
+void SandboxedProcess::killGroup(bool reap) {
+    // The group outlives its leader while any member is left, so the id still names it here.
+    if (pid_ <= 0)
+        return;
+    kill(-pid_, SIGKILL);
+    if (reap && !reaped_) {
+        while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+        }
+        reaped_ = true;
+    }
+}
+
+} // namespace nelvo
