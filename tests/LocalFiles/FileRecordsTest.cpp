@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
+#include "FileRecords.h"
 
 #include "FileFailure.h"
-#include "FileRecords.h"
+
+#include <gtest/gtest.h>
 
 using namespace nelvo;
 
@@ -71,9 +72,8 @@ TEST(FileRecords, DeadlineIsSecondsSinceTwoThousandOne) {
 TEST(FileRecords, MissingOrMistypedRequiredKeyRefusesTheRecord) {
     const Json valid = toJson(minimalCommand());
     const std::vector<std::pair<const char*, Json>> breakages = {
-        {"id", nullptr},          {"id", "not-a-uuid"},      {"threadId", 7},
-        {"operation", true},      {"path", nullptr},         {"deadline", "soon"},
-        {"contentSizeBytes", 1.5}, {"expectedVersion", 12},
+        {"id", nullptr},   {"id", "not-a-uuid"}, {"threadId", 7},           {"operation", true},
+        {"path", nullptr}, {"deadline", "soon"}, {"contentSizeBytes", 1.5}, {"expectedVersion", 12},
     };
     for (const auto& [key, value] : breakages) {
         Json broken = valid;

@@ -1,0 +1,108 @@
+#include "FolderAccess.h"
+
+#include "FolderFiles.h"
+#include "Sha256.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nelvo::FolderFiles {
+
+namespace {
+
+[[noreturn]] void fail(FileFailure::Case kind) {
+    throw FileFailure(kind);
+}
+
+void writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail(FileFailure::io);
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+bool sameModificationTime(const struct stat& a, const struct stat& b) {
+    return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+FileDescriptor directory(int from, std::span<const std::string> components) {
+    FileDescriptor current(::fcntl(from, F_DUPFD_CLOEXEC, 0));
+    if (!current.valid())
+        fail(FileFailure::io);
+    for (const std::string& component : components) {
+        FileDescriptor next(::openat(current.get(), component.c_str(),
+                                     O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+        if (!next.valid())
+            fail(FileFailure::accessDenied);
+        current = std::move(next);
+    }
+    return current;
+}
+
+FileDescriptor openRegular(int directory, const std::string& name) {
+    FileDescriptor file(
+        ::openat(directory, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.valid())
+        fail(errno == ENOENT ? FileFailure::notFound : FileFailure::accessDenied);
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1)
+        fail(FileFailure::accessDenied);
+    if (status.st_size > maxBytes)
+        fail(FileFailure::tooLarge);
+    return file;
+}
+
+CopyOutcome copy(int source, std::optional<int> destination,
+                 const CommandCancellation& cancellation) {
+    struct stat before {};
+    if (::fstat(source, &before) != 0)
+        fail(FileFailure::io);
+    Sha256 hash;
+    std::int64_t total = 0;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(copyBufferBytes);
+    while (true) {
+        cancellation.check();
+        const ssize_t n = ::read(source, buffer.get(), copyBufferBytes);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(FileFailure::io);
+        if (n == 0)
+            break;
+        total += n;
+        if (total > maxBytes)
+            fail(FileFailure::tooLarge);
+        hash.update(buffer.get(), static_cast<std::size_t>(n));
+        if (destination)
+            writeAll(*destination, buffer.get(), static_cast<std::size_t>(n));
+    }
+    struct stat after {};
+    if (::fstat(source, &after) != 0 || before.st_size != after.st_size || after.st_size != total ||
+        !sameModificationTime(before, after))
+        fail(FileFailure::conflict);
+    return CopyOutcome{.version = hash.hexDigest(), .sizeBytes = total};
+}
+
+std::string version(int directory, const std::string& name,
+                    const CommandCancellation& cancellation) {
+    struct stat status {};
+    if (::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return std::string(missingVersion);
+        fail(FileFailure::io);
+    }
+    const FileDescriptor file = openRegular(directory, name);
+    return copy(file.get(), std::nullopt, cancellation).version;
+}
+
+} // namespace nelvo::FolderFiles
