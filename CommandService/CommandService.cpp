@@ -71,7 +71,7 @@ private:
     CommandRequest request_;
     ResolvedFolder folder_;
     CommandCancellation cancellation_;
-    UniqueFd done_;
+    FileDescriptor done_;
     std::optional<ServiceReply> reply_;
     std::thread thread_;
 };

@@ -30,14 +30,14 @@ std::uint64_t readNumber(std::string_view bytes) {
     throw BookmarkError(what + ": " + std::strerror(error));
 }
 
-UniqueFd openDirectory(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd)
+FileDescriptor openDirectory(const std::string& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid())
         fail("cannot open the folder", errno);
     return fd;
 }
 
-struct stat statOf(const UniqueFd& fd) {
+struct stat statOf(const FileDescriptor& fd) {
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
         fail("cannot read the folder's identity", errno);
@@ -70,7 +70,7 @@ ResolvedFolder resolveBookmark(std::string_view bookmark) {
     if (path.front() != '/' || path.find('\0') != std::string::npos)
         throw BookmarkError("not a folder bookmark");
 
-    UniqueFd directory = openDirectory(path);
+    FileDescriptor directory = openDirectory(path);
     const struct stat info = statOf(directory);
     if (std::uint64_t(info.st_dev) != device || std::uint64_t(info.st_ino) != inode)
         throw BookmarkError("the folder was replaced");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UniqueFd.h"
+#include "FileDescriptor.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -18,7 +18,7 @@ public:
 // The folder a bookmark led to, held open so it cannot be swapped while in use.
 struct ResolvedFolder {
     std::filesystem::path path;
-    UniqueFd directory;
+    FileDescriptor directory;
 };
 
 // A bookmark remembers a folder by its canonical path and by its identity (device and inode), so a

@@ -43,7 +43,7 @@ void sendAll(int socket, const char* data, std::size_t size, int attachedFd) {
 }
 
 // Reads exactly `size` bytes; returns how many arrived before the peer closed.
-std::size_t receiveAll(int socket, char* data, std::size_t size, UniqueFd* attached) {
+std::size_t receiveAll(int socket, char* data, std::size_t size, FileDescriptor* attached) {
     std::size_t got = 0;
     while (got < size) {
         iovec part{data + got, size - got};
@@ -65,7 +65,7 @@ std::size_t receiveAll(int socket, char* data, std::size_t size, UniqueFd* attac
                 continue;
             int fd = -1;
             std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
-            UniqueFd owned(fd);
+            FileDescriptor owned(fd);
             if (attached)
                 *attached = std::move(owned);
         }
@@ -89,7 +89,7 @@ void writeFrame(int socket, std::string_view payload, int attachedFd) {
     sendAll(socket, frame.data(), frame.size(), attachedFd);
 }
 
-std::optional<std::string> readFrame(int socket, UniqueFd* attached) {
+std::optional<std::string> readFrame(int socket, FileDescriptor* attached) {
     std::array<unsigned char, 4> header{};
     const std::size_t got = receiveAll(socket, reinterpret_cast<char*>(header.data()), 4, attached);
     if (got == 0)

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
 #include "Json.h"
-#include "UniqueFd.h"
 
 #include <cstdint>
 #include <optional>
@@ -36,7 +36,7 @@ void writeFrame(int socket, std::string_view payload, int attachedFd = -1);
 // Receives one frame; nullopt when the peer closed before sending any byte of it. A descriptor sent
 // with the frame is stored in `attached` (when given; otherwise it is closed). Throws
 // std::system_error on a broken or oversized frame.
-std::optional<std::string> readFrame(int socket, UniqueFd* attached = nullptr);
+std::optional<std::string> readFrame(int socket, FileDescriptor* attached = nullptr);
 
 // What the service answers: a result or a failure code (a reply with neither is a broken service).
 struct ServiceReply {

@@ -32,12 +32,12 @@ void replyOk(int channel, int attachedFd = -1) {
 
 void startCommandService(int channel, const InstallLayout& layout) {
     const auto path = layout.programs / serviceProgram;
-    const UniqueFd program = InstalledProgram::open(path);
+    const FileDescriptor program = InstalledProgram::open(path);
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         throw FileFailure(FileFailure::io);
-    const UniqueFd companionEnd(ends[0]);
-    const UniqueFd serviceEnd(ends[1]);
+    const FileDescriptor companionEnd(ends[0]);
+    const FileDescriptor serviceEnd(ends[1]);
     InstalledProgram::start(program, {path.string()}, serviceEnd.get(), false);
     replyOk(channel, companionEnd.get());
 }
@@ -49,7 +49,7 @@ void relaunch(int channel, const InstallLayout& layout, const Json& request) {
             throw RecordError("\"arguments\" holds a value that is not text");
         arguments.push_back(argument.get<std::string>());
     }
-    const UniqueFd program = InstalledProgram::open(layout.companion);
+    const FileDescriptor program = InstalledProgram::open(layout.companion);
     InstalledProgram::start(program, arguments, -1, true);
     replyOk(channel);
 }
@@ -73,7 +73,7 @@ void handle(int channel, const InstallLayout& layout, const std::string& frame) 
 
 } // namespace
 
-void serve(UniqueFd channel, const InstallLayout& layout) {
+void serve(FileDescriptor channel, const InstallLayout& layout) {
     // The sealed companion must not be able to take over this unsealed process by tracing it.
     ::prctl(PR_SET_DUMPABLE, 0);
     reapChildrenAutomatically();

@@ -15,8 +15,8 @@ BrokerClient BrokerClient::start(const InstallLayout& layout) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot make the broker channel");
-    UniqueFd companionEnd(ends[0]);
-    UniqueFd brokerEnd(ends[1]);
+    FileDescriptor companionEnd(ends[0]);
+    FileDescriptor brokerEnd(ends[1]);
     const pid_t pid = ::fork();
     if (pid < 0)
         throw std::system_error(errno, std::generic_category(), "cannot start the broker");
@@ -27,9 +27,9 @@ BrokerClient BrokerClient::start(const InstallLayout& layout) {
     return BrokerClient(std::move(companionEnd));
 }
 
-UniqueFd BrokerClient::request(const std::string& frame) {
+FileDescriptor BrokerClient::request(const std::string& frame) {
     const std::lock_guard guard(lock_);
-    UniqueFd attached;
+    FileDescriptor attached;
     try {
         writeFrame(channel_.get(), frame);
         const auto reply = readFrame(channel_.get(), &attached);
@@ -41,9 +41,9 @@ UniqueFd BrokerClient::request(const std::string& frame) {
     return attached;
 }
 
-UniqueFd BrokerClient::startCommandService() {
-    UniqueFd socket = request(encodeJson(Json{{"request", "commandService"}}));
-    if (!socket)
+FileDescriptor BrokerClient::startCommandService() {
+    FileDescriptor socket = request(encodeJson(Json{{"request", "commandService"}}));
+    if (!socket.valid())
         throw FileFailure(FileFailure::io);
     return socket;
 }

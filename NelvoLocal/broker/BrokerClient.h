@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
 #include "InstallLayout.h"
-#include "UniqueFd.h"
 
 #include <mutex>
 #include <string>
@@ -19,16 +19,16 @@ public:
     BrokerClient(BrokerClient&& other) noexcept : channel_(std::move(other.channel_)) {}
 
     // A connected socket to a freshly started command service. Throws FileFailure.io.
-    UniqueFd startCommandService();
+    FileDescriptor startCommandService();
     // Starts the installed companion anew, detached, with these arguments. Throws FileFailure.io.
     void relaunch(const std::vector<std::string>& arguments);
 
 private:
-    explicit BrokerClient(UniqueFd channel) : channel_(std::move(channel)) {}
-    UniqueFd request(const std::string& frame);
+    explicit BrokerClient(FileDescriptor channel) : channel_(std::move(channel)) {}
+    FileDescriptor request(const std::string& frame);
 
     std::mutex lock_;
-    UniqueFd channel_;
+    FileDescriptor channel_;
 };
 
 } // namespace nelvo

@@ -53,9 +53,9 @@ namespace {
 
 } // namespace
 
-UniqueFd open(const std::filesystem::path& program) {
-    UniqueFd fd(::open(program.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd)
+FileDescriptor open(const std::filesystem::path& program) {
+    FileDescriptor fd(::open(program.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid())
         refuse(program, std::strerror(errno));
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
@@ -69,7 +69,7 @@ UniqueFd open(const std::filesystem::path& program) {
     return fd;
 }
 
-void start(const UniqueFd& program, const std::vector<std::string>& arguments, int socket,
+void start(const FileDescriptor& program, const std::vector<std::string>& arguments, int socket,
            bool detached) {
     std::vector<char*> argv;
     for (const auto& argument : arguments)
@@ -79,8 +79,8 @@ void start(const UniqueFd& program, const std::vector<std::string>& arguments, i
     int errorPipe[2];
     if (::pipe2(errorPipe, O_CLOEXEC) != 0)
         throw FileFailure(FileFailure::io);
-    const UniqueFd readEnd(errorPipe[0]);
-    UniqueFd writeEnd(errorPipe[1]);
+    const FileDescriptor readEnd(errorPipe[0]);
+    FileDescriptor writeEnd(errorPipe[1]);
 
     const pid_t child = ::fork();
     if (child < 0)

@@ -57,7 +57,7 @@ protected:
 TEST_F(BrokerTest, StartsTheServiceWithOnlyItsSocket) {
     install(layout_.programs / "nelvo-command-service");
     BrokerClient broker = BrokerClient::start(layout_);
-    const UniqueFd socket = broker.startCommandService();
+    const FileDescriptor socket = broker.startCommandService();
     EXPECT_EQ(readFrame(socket.get()), "ok");
     EXPECT_EQ(recorded(), "started same-session socket closed-above\n");
 }

@@ -17,10 +17,10 @@ struct SocketPair {
     SocketPair() {
         int ends[2];
         EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-        a.reset(ends[0]);
-        b.reset(ends[1]);
+        a = FileDescriptor(ends[0]);
+        b = FileDescriptor(ends[1]);
     }
-    UniqueFd a, b;
+    FileDescriptor a, b;
 };
 
 TEST(ServiceWire, FramesArriveWholeAndInOrder) {
@@ -39,11 +39,11 @@ TEST(ServiceWire, FramesArriveWholeAndInOrder) {
 
 TEST(ServiceWire, CarriesADescriptor) {
     SocketPair pair;
-    const UniqueFd file(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const FileDescriptor file(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     writeFrame(pair.a.get(), "with fd", file.get());
-    UniqueFd received;
+    FileDescriptor received;
     EXPECT_EQ(readFrame(pair.b.get(), &received), "with fd");
-    ASSERT_TRUE(received);
+    ASSERT_TRUE(received.valid());
     EXPECT_NE(received.get(), file.get());
     EXPECT_EQ(::fcntl(received.get(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
 }
