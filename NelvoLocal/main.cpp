@@ -3,7 +3,9 @@
 // never start one on its own.
 #include "BrokerClient.h"
 #include "ProcessSeal.h"
+#include "command/CommandSmokeTest.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
                   "only --command-smoke-test runs.");
         return 0;
     }
-    std::puts("nelvo-local: the command self-test is not available yet.");
-    return 1;
+    QCoreApplication application(argc, argv);
+    const nelvo::CommandClient client([&broker] { return broker->startCommandService(); });
+    nelvo::CommandSmokeTest(client).start();
 }
