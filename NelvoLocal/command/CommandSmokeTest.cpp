@@ -28,8 +28,7 @@ std::string describe(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const FileFailure& failure) {
-        return "file operation failed with " + std::string(failure.rawValue()) + ": " +
-               failure.what();
+        return std::string(failure.rawValue()) + ": " + failure.what();
     } catch (const std::exception& other) {
         return other.what();
     } catch (...) {

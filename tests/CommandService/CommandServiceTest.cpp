@@ -2,6 +2,7 @@
 #include "FolderBookmark.h"
 #include "ServiceWire.h"
 #include "Uuid.h"
+#include "support/ProcessScan.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <random>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -18,6 +18,8 @@
 extern char** environ;
 
 using namespace nelvo;
+using nelvo::test_support::livingProcessesWith;
+using nelvo::test_support::uniqueSleep;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -91,30 +93,6 @@ protected:
     FileDescriptor socket_;
     pid_t service_ = -1;
 };
-
-// A sleep duration no other process on the machine uses, to find the command's processes by.
-std::string uniqueSleep(int seconds) {
-    std::mt19937_64 random(std::random_device{}());
-    return std::to_string(seconds) + "." + std::to_string(100000 + random() % 800000);
-}
-
-// Processes, other than zombies, whose command line holds `marker`.
-int livingProcessesWith(const std::string& marker) {
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::ifstream cmdline(entry.path() / "cmdline");
-        std::string text(std::istreambuf_iterator<char>(cmdline), {});
-        std::replace(text.begin(), text.end(), '\0', ' ');
-        if (text.find(marker) == std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string statText(std::istreambuf_iterator<char>(stat), {});
-        const auto close = statText.rfind(')');
-        if (close != std::string::npos && statText.substr(close + 2, 1) != "Z")
-            ++count;
-    }
-    return count;
-}
 
 TEST_F(CommandServiceTest, AnswersOnceWithTheResultAndExits) {
     send(command("printf command-ok > result.txt; cat result.txt"));
