@@ -103,7 +103,7 @@ TEST_F(CommandRunner, BackgroundProcessIsKilledWhenTheCommandEnds) {
 TEST_F(CommandRunner, TimeLimitKillsTheWholeGroupEvenWhenSigtermIsIgnored) {
     const auto started = std::chrono::steady_clock::now();
     const auto failure =
-        failureOf(shellCommand("trap '' TERM; sleep 300 & echo $! > bg.pid; sleep 300"), 500ms);
+        failureOf(shellCommand("trap '' TERM; sleep 300 & echo $! > bg.pid; sleep 300"), 2s);
     EXPECT_EQ(failure, FileFailure::offline);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
     const pid_t background = pidFrom("bg.pid");
