@@ -19,6 +19,15 @@ Task<void> expireAfterLimit(std::shared_ptr<PendingCommand> pending) {
     pending->fail(FileFailure(FileFailure::offline));
 }
 
+// Stops the time limit and waits until it has ended, so no timer outlives the call.
+Task<void> endLimit(TaskHandle<void> limit) {
+    limit.cancel();
+    try {
+        co_await limit.join();
+    } catch (const TaskCancelled&) {
+    }
+}
+
 // The pending call's outcome, handed to the waiting task on the main thread.
 std::shared_ptr<PendingCommand> pendingFor(const Completion<std::string>& answered) {
     return std::make_shared<PendingCommand>([answered](PendingCommand::Outcome outcome) {
@@ -51,16 +60,17 @@ Task<FileResult> CommandClient::run(FileCommand command, std::filesystem::path r
     transport->send(requestBytes, pending);
     const auto limit = spawn(expireAfterLimit(pending));
     std::string resultBytes;
+    std::exception_ptr failure;
     try {
         // Cancellation acts through the connection, so the wait itself ignores it.
         resultBytes = co_await answered.wait(WhenCancelled::ignore);
     } catch (...) {
-        limit.cancel();
-        transport->invalidate();
-        throw;
+        failure = std::current_exception();
     }
-    limit.cancel();
     transport->invalidate();
+    co_await endLimit(limit);
+    if (failure)
+        std::rethrow_exception(failure);
     co_return fileResultFromJson(parseJson(resultBytes));
 }
 
