@@ -22,6 +22,7 @@ public:
     Key add(Instant deadline, Completion<void> done);
     void remove(const Key& key);
     std::optional<Instant> nextDeadline() const;
+    std::size_t size() const { return timers_.size(); }
     // Settles every timer due at `now`; returns how many.
     int fireDue(Instant now);
 

@@ -37,7 +37,7 @@ void VirtualClock::loopIsIdle() {
     }
 }
 
-void VirtualClock::runReadyWork() {
+void VirtualClock::settle() {
     while (!nothingToRun()) {
         const auto flags =
             WorkerJobs::outstanding() > 0 ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents;
@@ -48,13 +48,13 @@ void VirtualClock::runReadyWork() {
 void VirtualClock::advance(Duration duration) {
     const Instant target = now_ + duration;
     advancing_ = true;
-    runReadyWork();
+    settle();
     while (const auto next = timers().nextDeadline()) {
         if (*next > target)
             break;
         now_ = std::max(now_, *next);
         timers().fireDue(now_);
-        runReadyWork();
+        settle();
     }
     now_ = target;
     advancing_ = false;

@@ -27,11 +27,14 @@ public:
     // Moves time forward by `duration`, stopping at every pending deadline on the way and letting
     // the woken tasks run before going on.
     void advance(Duration duration);
+    // Runs everything that is ready without moving time.
+    void settle();
+    // Sleeps not yet woken: a finished piece of work should leave none behind.
+    std::size_t pendingSleeps() const { return timers().size(); }
 
 private:
     void loopIsIdle();
     static bool nothingToRun();
-    static void runReadyWork();
 
     Instant start_;
     WallTime wallStart_;

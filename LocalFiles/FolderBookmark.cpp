@@ -1,0 +1,80 @@
+#include "FolderBookmark.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace nelvo {
+
+namespace {
+
+constexpr std::string_view magic = "NVB1";
+constexpr std::size_t headerSize = magic.size() + 2 * sizeof(std::uint64_t);
+
+void appendNumber(std::string& out, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i)
+        out += char((value >> (8 * i)) & 0xff);
+}
+
+std::uint64_t readNumber(std::string_view bytes) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | std::uint8_t(bytes[std::size_t(i)]);
+    return value;
+}
+
+[[noreturn]] void fail(const std::string& what, int error) {
+    throw BookmarkError(what + ": " + std::strerror(error));
+}
+
+FileDescriptor openDirectory(const std::string& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid())
+        fail("cannot open the folder", errno);
+    return fd;
+}
+
+struct stat statOf(const FileDescriptor& fd) {
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        fail("cannot read the folder's identity", errno);
+    return info;
+}
+
+} // namespace
+
+std::string makeBookmark(const std::filesystem::path& folder) {
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (!resolved)
+        fail("cannot resolve the folder", errno);
+    const std::string canonical(resolved);
+    std::free(resolved);
+    const struct stat info = statOf(openDirectory(canonical));
+
+    std::string bookmark(magic);
+    appendNumber(bookmark, info.st_dev);
+    appendNumber(bookmark, info.st_ino);
+    bookmark += canonical;
+    return bookmark;
+}
+
+ResolvedFolder resolveBookmark(std::string_view bookmark) {
+    if (bookmark.size() <= headerSize || !bookmark.starts_with(magic))
+        throw BookmarkError("not a folder bookmark");
+    const std::uint64_t device = readNumber(bookmark.substr(magic.size(), 8));
+    const std::uint64_t inode = readNumber(bookmark.substr(magic.size() + 8, 8));
+    const std::string path(bookmark.substr(headerSize));
+    if (path.front() != '/' || path.find('\0') != std::string::npos)
+        throw BookmarkError("not a folder bookmark");
+
+    FileDescriptor directory = openDirectory(path);
+    const struct stat info = statOf(directory);
+    if (std::uint64_t(info.st_dev) != device || std::uint64_t(info.st_ino) != inode)
+        throw BookmarkError("the folder was replaced");
+    return ResolvedFolder{.path = path, .directory = std::move(directory)};
+}
+
+} // namespace nelvo

@@ -1,0 +1,55 @@
+#include "BrokerClient.h"
+
+#include "Broker.h"
+#include "FileFailure.h"
+#include "Json.h"
+#include "ServiceWire.h"
+
+#include <sys/socket.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace nelvo {
+
+BrokerClient BrokerClient::start(const InstallLayout& layout) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot make the broker channel");
+    FileDescriptor companionEnd(ends[0]);
+    FileDescriptor brokerEnd(ends[1]);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::system_error(errno, std::generic_category(), "cannot start the broker");
+    if (pid == 0) {
+        companionEnd.reset();
+        Broker::serve(std::move(brokerEnd), layout);
+    }
+    return BrokerClient(std::move(companionEnd));
+}
+
+FileDescriptor BrokerClient::request(const std::string& frame) {
+    const std::lock_guard guard(lock_);
+    FileDescriptor attached;
+    try {
+        writeFrame(channel_.get(), frame);
+        const auto reply = readFrame(channel_.get(), &attached);
+        if (!reply || !json_field::find(parseJson(*reply), "ok"))
+            throw FileFailure(FileFailure::io);
+    } catch (const std::exception&) {
+        throw FileFailure(FileFailure::io);
+    }
+    return attached;
+}
+
+FileDescriptor BrokerClient::startCommandService() {
+    FileDescriptor socket = request(encodeJson(Json{{"request", "commandService"}}));
+    if (!socket.valid())
+        throw FileFailure(FileFailure::io);
+    return socket;
+}
+
+void BrokerClient::relaunch(const std::vector<std::string>& arguments) {
+    request(encodeJson(Json{{"request", "relaunch"}, {"arguments", arguments}}));
+}
+
+} // namespace nelvo

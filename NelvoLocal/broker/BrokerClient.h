@@ -1,0 +1,34 @@
+#pragma once
+
+#include "FileDescriptor.h"
+#include "InstallLayout.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace nelvo {
+
+// The companion's side of the broker: the only way the sealed companion gets a program started.
+// Safe to use from any thread; requests are answered one at a time.
+class BrokerClient {
+public:
+    // Forks the broker. Call it while the process has a single thread. Throws std::system_error.
+    static BrokerClient start(const InstallLayout& layout);
+
+    BrokerClient(BrokerClient&& other) noexcept : channel_(std::move(other.channel_)) {}
+
+    // A connected socket to a freshly started command service. Throws FileFailure.io.
+    FileDescriptor startCommandService();
+    // Starts the installed companion anew, detached, with these arguments. Throws FileFailure.io.
+    void relaunch(const std::vector<std::string>& arguments);
+
+private:
+    explicit BrokerClient(FileDescriptor channel) : channel_(std::move(channel)) {}
+    FileDescriptor request(const std::string& frame);
+
+    std::mutex lock_;
+    FileDescriptor channel_;
+};
+
+} // namespace nelvo

@@ -1,0 +1,139 @@
+#include "BrokerClient.h"
+#include "FileFailure.h"
+#include "ServiceWire.h"
+#include "Uuid.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+
+using namespace nelvo;
+namespace fs = std::filesystem;
+
+namespace {
+
+// An installation in a temporary directory whose programs are copies of the recording program.
+class BrokerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base_ = fs::temp_directory_path() / ("nelvo-broker-" + Uuid::random().text());
+        fs::create_directories(base_ / "libexec");
+        layout_ = {.companion = base_ / "nelvo-local", .programs = base_ / "libexec"};
+        record_ = base_ / "record.txt";
+        ::setenv("NELVO_TEST_RECORD", record_.c_str(), 1);
+        ::setenv("NELVO_TEST_SESSION", std::to_string(::getsid(0)).c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(base_); }
+
+    void install(const fs::path& where, fs::perms permissions = fs::perms(0755)) {
+        fs::copy_file(NELVO_RECORDING_PROGRAM, where);
+        fs::permissions(where, permissions);
+    }
+
+    // The record once a whole line has arrived, or whatever is there when the wait ends.
+    std::string recorded(std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+        const auto giveUp = std::chrono::steady_clock::now() + wait;
+        std::string text;
+        do {
+            std::ifstream file(record_);
+            text.assign(std::istreambuf_iterator<char>(file), {});
+            if (text.ends_with('\n'))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } while (std::chrono::steady_clock::now() < giveUp);
+        return text;
+    }
+
+    fs::path base_;
+    fs::path record_;
+    InstallLayout layout_;
+};
+
+TEST_F(BrokerTest, StartsTheServiceWithOnlyItsSocket) {
+    install(layout_.programs / "nelvo-command-service");
+    BrokerClient broker = BrokerClient::start(layout_);
+    const FileDescriptor socket = broker.startCommandService();
+    EXPECT_EQ(readFrame(socket.get()), "ok");
+    EXPECT_EQ(recorded(), "started same-session socket closed-above\n");
+}
+
+TEST_F(BrokerTest, RelaunchStartsTheCompanionInItsOwnSession) {
+    install(layout_.companion);
+    BrokerClient broker = BrokerClient::start(layout_);
+    broker.relaunch({"--from-relaunch", "two words"});
+    EXPECT_EQ(recorded(), "started --from-relaunch two words new-session no-socket closed-above\n");
+}
+
+TEST_F(BrokerTest, ExitsWhenTheCompanionGoesAway) {
+    std::optional<BrokerClient> broker = BrokerClient::start(layout_);
+    broker.reset();
+    int status = 0;
+    ::alarm(10);
+    const pid_t ended = ::waitpid(-1, &status, 0);
+    ::alarm(0);
+    ASSERT_GT(ended, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+}
+
+struct IdentityCase {
+    const char* name;
+    // Prepares the service program at `path` so that it fails the identity checks.
+    void (*prepare)(BrokerTest& test, const fs::path& path);
+};
+
+void PrintTo(const IdentityCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RefusedProgram : public BrokerTest, public ::testing::WithParamInterface<IdentityCase> {
+public:
+    using BrokerTest::install;
+};
+
+TEST_P(RefusedProgram, IsNeverStarted) {
+    const fs::path service = layout_.programs / "nelvo-command-service";
+    GetParam().prepare(*this, service);
+    if (IsSkipped())
+        return;
+    BrokerClient broker = BrokerClient::start(layout_);
+    try {
+        broker.startCommandService();
+        ADD_FAILURE() << "the broker started a refused program";
+    } catch (const FileFailure& failure) {
+        EXPECT_EQ(failure.kind(), FileFailure::io);
+    }
+    EXPECT_EQ(recorded(std::chrono::milliseconds(300)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Broker, RefusedProgram,
+    ::testing::Values(
+        IdentityCase{"Missing", [](BrokerTest&, const fs::path&) {}},
+        IdentityCase{"GroupWritable",
+                     [](BrokerTest& t, const fs::path& p) {
+                         static_cast<RefusedProgram&>(t).install(p, fs::perms(0775));
+                     }},
+        IdentityCase{"OthersWritable",
+                     [](BrokerTest& t, const fs::path& p) {
+                         static_cast<RefusedProgram&>(t).install(p, fs::perms(0757));
+                     }},
+        IdentityCase{"OwnedByAnotherUser",
+                     [](BrokerTest& t, const fs::path& p) {
+                         static_cast<RefusedProgram&>(t).install(p);
+                         if (::chown(p.c_str(), 65534, 65534) != 0)
+                             GTEST_SKIP() << "changing the owner needs root";
+                     }},
+        IdentityCase{"SymbolicLink",
+                     [](BrokerTest& t, const fs::path& p) {
+                         static_cast<RefusedProgram&>(t).install(p.string() + ".real");
+                         fs::create_symlink(p.string() + ".real", p);
+                     }},
+        IdentityCase{"Directory", [](BrokerTest&, const fs::path& p) { fs::create_directory(p); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

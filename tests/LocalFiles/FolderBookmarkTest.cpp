@@ -1,0 +1,57 @@
+#include "FolderBookmark.h"
+
+#include "Uuid.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace nelvo;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FolderBookmarkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base_ = fs::temp_directory_path() / ("nelvo-bookmark-" + Uuid::random().text());
+        fs::create_directories(base_ / "folder");
+    }
+    void TearDown() override { fs::remove_all(base_); }
+    fs::path base_;
+};
+
+TEST_F(FolderBookmarkTest, LeadsBackToTheCanonicalFolder) {
+    fs::create_directory_symlink(base_ / "folder", base_ / "link");
+    const ResolvedFolder resolved = resolveBookmark(makeBookmark(base_ / "link" / "."));
+    EXPECT_EQ(resolved.path, fs::canonical(base_ / "folder"));
+    struct stat a {
+    }, b{};
+    ASSERT_EQ(::fstat(resolved.directory.get(), &a), 0);
+    ASSERT_EQ(::stat((base_ / "folder").c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+}
+
+TEST_F(FolderBookmarkTest, RefusesAFolderThatWasReplaced) {
+    const std::string bookmark = makeBookmark(base_ / "folder");
+    fs::rename(base_ / "folder", base_ / "moved");
+    fs::create_directory(base_ / "folder");
+    EXPECT_THROW(resolveBookmark(bookmark), BookmarkError);
+}
+
+TEST_F(FolderBookmarkTest, RefusesALinkInThePlaceOfTheFolder) {
+    const std::string bookmark = makeBookmark(base_ / "folder");
+    fs::rename(base_ / "folder", base_ / "moved");
+    fs::create_directory_symlink(base_ / "moved", base_ / "folder");
+    EXPECT_THROW(resolveBookmark(bookmark), BookmarkError);
+}
+
+TEST_F(FolderBookmarkTest, RefusesWhatIsNotABookmark) {
+    EXPECT_THROW(makeBookmark(base_ / "missing"), BookmarkError);
+    for (const std::string& bytes :
+         {std::string(), std::string("NVB1"), std::string("XXXX") + std::string(16, '\0') + "/",
+          std::string("NVB1") + std::string(16, '\0') + "relative"})
+        EXPECT_THROW(resolveBookmark(bytes), BookmarkError);
+}
+
+} // namespace
