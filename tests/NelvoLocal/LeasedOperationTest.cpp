@@ -128,6 +128,7 @@ struct ExpiryCase {
     std::vector<Answer> script;
     Duration roundTrip;
     Duration cancelledAfterStart;
+    friend void PrintTo(const ExpiryCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class LeaseExpiry : public LeasedOperationTest, public testing::WithParamInterface<ExpiryCase> {};

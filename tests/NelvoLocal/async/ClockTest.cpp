@@ -1,5 +1,6 @@
 #include "async/Async.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace nelvo;
@@ -70,4 +71,31 @@ TEST(SystemClock, SleepsInRealTime) {
     EXPECT_GE(clock.now() - start, 40ms);
     EXPECT_GE(std::chrono::steady_clock::now() - steadyStart, 40ms);
     EXPECT_LT(std::chrono::steady_clock::now() - steadyStart, 2s);
+}
+
+// A peer answering in 10 ms of real time against a 5 s virtual time limit: without a grace period
+// the idle loop jumps straight to the limit; with one, the answer wins.
+TEST(VirtualClock, IdleGraceLetsRealTimePeersAnswer) {
+    for (const auto& [grace, answerWins] : {std::pair{0ms, false}, std::pair{50ms, true}}) {
+        VirtualClock clock;
+        ScopedClock scope(clock);
+        clock.setIdleGrace(grace);
+        Completion<void> answer;
+        QTimer::singleShot(10, [answer] { answer.succeed(); }); // the peer, in real time
+        auto limit = spawn([]() -> Task<void> { co_await Clock::current().sleepFor(5s); });
+        auto waiting = spawn([answer, limit]() -> Task<bool> {
+            Completion<bool> first;
+            auto onAnswer = spawn([answer, first]() -> Task<void> {
+                co_await answer;
+                first.succeed(true);
+            });
+            limit.onFinished([first] { first.succeed(false); });
+            const bool answered = co_await first;
+            onAnswer.cancel();
+            co_return answered;
+        });
+        EXPECT_EQ(waitFor(waiting), answerWins) << grace.count() << " ms grace";
+        waitFor(limit);
+        clock.settle();
+    }
 }
