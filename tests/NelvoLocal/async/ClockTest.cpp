@@ -99,3 +99,21 @@ TEST(VirtualClock, IdleGraceLetsRealTimePeersAnswer) {
         clock.settle();
     }
 }
+
+// Removing the earliest sleep re-arms the timer for the next one instead of losing it.
+TEST(SystemClock, CancelledEarliestSleepLeavesTheOthersOnTime) {
+    const auto steadyStart = std::chrono::steady_clock::now();
+    std::vector<int> order;
+    auto cancelled = spawn([&] { return record(10ms, order, 1); });
+    auto kept = spawn([&] { return record(30ms, order, 2); });
+    auto canceller = spawn([cancelled]() -> Task<void> {
+        co_await Clock::current().sleepFor(1ms);
+        cancelled.cancel();
+    });
+    EXPECT_THROW(waitFor(cancelled), TaskCancelled);
+    waitFor(kept);
+    waitFor(canceller);
+    EXPECT_EQ(order, (std::vector<int>{2}));
+    EXPECT_GE(std::chrono::steady_clock::now() - steadyStart, 30ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - steadyStart, 1s);
+}
