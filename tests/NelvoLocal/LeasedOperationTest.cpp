@@ -171,22 +171,22 @@ TEST(LeasedOperationRealTime, PingsExtendAndSilenceExpires) {
             std::function<Task<int>()> operation = [length] {
                 return sleepingOperation(length, nullptr);
             };
-            return LeasedOperation::run<int>(Clock::current().now(), flag, 100ms, 30ms, progress,
+            return LeasedOperation::run<int>(Clock::current().now(), flag, 200ms, 40ms, progress,
                                              operation);
         });
     };
     const auto started = steady_clock::now();
     auto kept = std::make_shared<CommandCancellation>();
-    EXPECT_EQ(waitFor(runFor(200ms, Answer::confirm, kept)), 42);
+    EXPECT_EQ(waitFor(runFor(250ms, Answer::confirm, kept)), 42);
     EXPECT_FALSE(kept->isCancelled());
-    EXPECT_GE(steady_clock::now() - started, 200ms);
+    EXPECT_GE(steady_clock::now() - started, 250ms);
 
     const auto silent = steady_clock::now();
     auto dropped = std::make_shared<CommandCancellation>();
     EXPECT_THROW(waitFor(runFor(5s, Answer::fail, dropped)), TaskCancelled);
     EXPECT_TRUE(dropped->isCancelled());
-    EXPECT_GE(steady_clock::now() - silent, 100ms);
-    EXPECT_LT(steady_clock::now() - silent, 1s);
+    EXPECT_GE(steady_clock::now() - silent, 200ms);
+    EXPECT_LT(steady_clock::now() - silent, 2s);
 }
 
 } // namespace

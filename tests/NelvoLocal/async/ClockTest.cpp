@@ -106,9 +106,11 @@ TEST(SystemClock, CancelledEarliestSleepLeavesTheOthersOnTime) {
     std::vector<int> order;
     auto cancelled = spawn([&] { return record(10ms, order, 1); });
     auto kept = spawn([&] { return record(30ms, order, 2); });
+    // Runs right after both sleeps are registered (tasks start in spawn order), before either
+    // fires.
     auto canceller = spawn([cancelled]() -> Task<void> {
-        co_await Clock::current().sleepFor(1ms);
         cancelled.cancel();
+        co_return;
     });
     EXPECT_THROW(waitFor(cancelled), TaskCancelled);
     waitFor(kept);
