@@ -1,6 +1,7 @@
 #include "VirtualClock.h"
 
 #include "Scheduler.h"
+#include "WaitFor.h"
 #include "Worker.h"
 
 #include <QAbstractEventDispatcher>
@@ -58,11 +59,7 @@ void VirtualClock::jumpToNextDeadline() {
 }
 
 void VirtualClock::settle() {
-    while (!nothingToRun()) {
-        const auto flags =
-            WorkerJobs::outstanding() > 0 ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents;
-        QCoreApplication::processEvents(flags);
-    }
+    settleTasks();
 }
 
 void VirtualClock::advance(Duration duration) {

@@ -30,6 +30,11 @@ protected:
                                              progressInterval, progress, operation);
         });
     }
+    // Every lease leaves nothing behind: watchdog, progress loop and pings have all ended.
+    void TearDown() override {
+        clock.settle();
+        EXPECT_EQ(clock.pendingSleeps(), 0u);
+    }
     std::function<Task<int>()> sleepingFor(Duration length) {
         return [this, length] { return sleepingOperation(length, &cancelledAt); };
     }
@@ -62,8 +67,6 @@ TEST_F(LeasedOperationTest, ShortOperationSendsNoPing) {
     EXPECT_EQ(waitFor(runLease(start, sleepingFor(5s))), 42);
     EXPECT_EQ(pings, 0);
     EXPECT_FALSE(cancellation->isCancelled());
-    clock.settle();
-    EXPECT_EQ(clock.pendingSleeps(), 0u); // watchdog and progress loop are gone
 }
 
 TEST_F(LeasedOperationTest, ConfirmedPingsKeepALongOperationAlive) {
@@ -84,8 +87,6 @@ TEST_F(LeasedOperationTest, CancellingTheCallerCancelsTheOperation) {
     EXPECT_TRUE(cancellation->isCancelled());
     EXPECT_EQ(cancelledAt, start + 7s);
     waitFor(canceller);
-    clock.settle();
-    EXPECT_EQ(clock.pendingSleeps(), 0u);
 }
 
 // Fault guarded: a value produced after the lease ran out must not be reported as a success.
@@ -187,6 +188,7 @@ TEST(LeasedOperationRealTime, PingsExtendAndSilenceExpires) {
     EXPECT_TRUE(dropped->isCancelled());
     EXPECT_GE(steady_clock::now() - silent, 200ms);
     EXPECT_LT(steady_clock::now() - silent, 2s);
+    settleTasks();
 }
 
 } // namespace

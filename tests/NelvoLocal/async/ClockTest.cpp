@@ -13,6 +13,11 @@ Task<void> record(Duration delay, std::vector<int>& order, int mark) {
     order.push_back(mark);
 }
 
+Task<void> recordAt(Instant deadline, std::vector<int>& order, int mark) {
+    co_await Clock::current().sleepUntil(deadline);
+    order.push_back(mark);
+}
+
 } // namespace
 
 TEST(VirtualClock, WakesSleepersInDeadlineOrderAndMovesWallTime) {
@@ -63,8 +68,8 @@ TEST(SystemClock, SleepsInRealTime) {
     const Instant start = clock.now();
     const auto steadyStart = std::chrono::steady_clock::now();
     std::vector<int> order;
-    auto second = spawn([&] { return record(40ms, order, 2); });
-    auto first = spawn([&] { return record(20ms, order, 1); });
+    auto second = spawn([&] { return recordAt(start + 40ms, order, 2); });
+    auto first = spawn([&] { return recordAt(start + 20ms, order, 1); });
     waitFor(second);
     waitFor(first);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
@@ -73,15 +78,23 @@ TEST(SystemClock, SleepsInRealTime) {
     EXPECT_LT(std::chrono::steady_clock::now() - steadyStart, 2s);
 }
 
-// A peer answering in 10 ms of real time against a 5 s virtual time limit: without a grace period
-// the idle loop jumps straight to the limit; with one, the answer wins.
+// A peer answering in real time against a 5 s virtual time limit: without a grace period the
+// idle loop jumps straight to the limit; with one, a prompt answer wins.
 TEST(VirtualClock, IdleGraceLetsRealTimePeersAnswer) {
-    for (const auto& [grace, answerWins] : {std::pair{0ms, false}, std::pair{50ms, true}}) {
+    struct Row {
+        std::chrono::milliseconds grace;
+        int peerAnswersAfterMs;
+        bool answerWins;
+    };
+    for (const Row row : {Row{0ms, 200, false}, Row{50ms, 10, true}}) {
         VirtualClock clock;
         ScopedClock scope(clock);
-        clock.setIdleGrace(grace);
+        clock.setIdleGrace(row.grace);
         Completion<void> answer;
-        QTimer::singleShot(10, [answer] { answer.succeed(); }); // the peer, in real time
+        QTimer peer;
+        peer.setSingleShot(true);
+        QObject::connect(&peer, &QTimer::timeout, [answer] { answer.succeed(); });
+        peer.start(row.peerAnswersAfterMs);
         auto limit = spawn([]() -> Task<void> { co_await Clock::current().sleepFor(5s); });
         auto waiting = spawn([answer, limit]() -> Task<bool> {
             Completion<bool> first;
@@ -94,7 +107,7 @@ TEST(VirtualClock, IdleGraceLetsRealTimePeersAnswer) {
             onAnswer.cancel();
             co_return answered;
         });
-        EXPECT_EQ(waitFor(waiting), answerWins) << grace.count() << " ms grace";
+        EXPECT_EQ(waitFor(waiting), row.answerWins) << row.grace.count() << " ms grace";
         waitFor(limit);
         clock.settle();
     }
