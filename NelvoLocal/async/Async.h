@@ -54,7 +54,7 @@
 // what is ready without moving time. Tests whose peers answer in real time (loopback servers,
 // other processes) set setIdleGrace(20ms or so), so time jumps only after the loop stayed quiet.
 // A task still suspended when the process ends is never freed (the leak checker reports it): end
-// every task a test starts (cancel it, then waitFor it or settle()).
+// every task a test starts (cancel it, then waitFor it, or settle() / settleTasks() the loop).
 
 #include "CancellationToken.h"
 #include "Clock.h"
