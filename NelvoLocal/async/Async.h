@@ -34,21 +34,27 @@
 // results from callbacks or other threads: a Completion<T> (settle it on the main thread;
 // Scheduler::postToMainThread gets there).
 //
-// Blocking work: `co_await runOnWorker([=](std::stop_token stop) { return digest(path, stop); })`
-// runs on a worker thread; cancellation asks it to stop and waits for it to end.
+// Blocking work (file operations, digests) runs on a worker thread; cancellation asks it to stop
+// through its std::stop_token and waits for it to end; virtual time stands still meanwhile:
 //
-// GCC 12 pitfall (measured): an object built inside a co_await expression is destroyed twice when
-// it is a lambda with captures that have destructors, a braced temporary `T{…}`, or a conversion
-// temporary such as a lambda turned into std::function. Name such objects in a local first:
-//     auto work = [path] { return digest(path); };   co_await runOnWorker(std::move(work));
-// Calls returning the awaitable (`co_await clock.sleepFor(1s)`, `co_await fetch(url)`) are fine.
+//     auto work = [path](std::stop_token stop) { return digestOf(path, stop); };
+//     const QByteArray digest = co_await runOnWorker(std::move(work));
+//
+// GCC 12 pitfall (measured): inside a co_await expression, a lambda expression whose captures
+// have destructors (also when it is converted to std::function) or a braced temporary `T{…}` is
+// destroyed twice. Name it in a local first, as `work` above. Calls returning the awaitable
+// (`co_await clock.sleepFor(1s)`, `co_await fetch(url)`) and named arguments are fine.
 // Coroutine lambdas given to spawn() are kept alive by the task; other coroutine lambdas must not
 // capture anything that dies before the coroutine ends.
 //
 // Tests: link tests/NelvoLocal/QtTestMain.cpp (a QCoreApplication on the Unix event dispatcher),
 // install a VirtualClock with ScopedClock, and run the task with waitFor(): whenever the event loop
 // is idle the virtual clock jumps to the next pending sleep, so minutes of protocol time take
-// milliseconds. setAutoAdvance(false) plus advance(duration) steps time by hand.
+// milliseconds. setAutoAdvance(false) plus advance(duration) steps time by hand; settle() runs
+// what is ready without moving time. Tests whose peers answer in real time (loopback servers,
+// other processes) set setIdleGrace(20ms or so), so time jumps only after the loop stayed quiet.
+// A task still suspended when the process ends is never freed (the leak checker reports it): end
+// every task a test starts (cancel it, then waitFor it, or settle() / settleTasks() the loop).
 
 #include "CancellationToken.h"
 #include "Clock.h"

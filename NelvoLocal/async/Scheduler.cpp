@@ -9,6 +9,7 @@ namespace {
 
 std::deque<std::coroutine_handle<>> ready;
 bool drainPosted = false;
+std::uint64_t resumed = 0;
 
 void drain() {
     drainPosted = false;
@@ -16,8 +17,10 @@ void drain() {
     // own events are served in between.
     auto batch = std::move(ready);
     ready.clear();
-    for (auto coroutine : batch)
+    for (auto coroutine : batch) {
+        ++resumed;
         coroutine.resume();
+    }
 }
 
 } // namespace
@@ -37,6 +40,10 @@ void Scheduler::postToMainThread(std::function<void()> work) {
 
 bool Scheduler::isIdle() {
     return ready.empty() && !drainPosted;
+}
+
+std::uint64_t Scheduler::resumptions() {
+    return resumed;
 }
 
 } // namespace nelvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstdint>
 #include <functional>
 
 namespace nelvo {
@@ -15,6 +16,8 @@ public:
     static void postToMainThread(std::function<void()> work);
     // True when no coroutine is waiting to be resumed.
     static bool isIdle();
+    // How many resumptions have run so far: a cheap sign of progress.
+    static std::uint64_t resumptions();
 };
 
 } // namespace nelvo

@@ -1,6 +1,7 @@
 #include "VirtualClock.h"
 
 #include "Scheduler.h"
+#include "WaitFor.h"
 #include "Worker.h"
 
 #include <QAbstractEventDispatcher>
@@ -14,6 +15,8 @@ VirtualClock::VirtualClock(Instant start, WallTime wallStart)
     Q_ASSERT(dispatcher);
     idleConnection_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
                                        dispatcher, [this] { loopIsIdle(); });
+    graceTimer_.setSingleShot(true);
+    QObject::connect(&graceTimer_, &QTimer::timeout, [this] { graceEnded(); });
 }
 
 VirtualClock::~VirtualClock() {
@@ -29,8 +32,26 @@ bool VirtualClock::nothingToRun() {
 }
 
 void VirtualClock::loopIsIdle() {
-    if (!autoAdvance_ || advancing_ || !nothingToRun())
+    if (!autoAdvance_ || advancing_ || !nothingToRun() || !timers().nextDeadline())
         return;
+    if (idleGrace_.count() == 0) {
+        jumpToNextDeadline();
+        return;
+    }
+    // Restart the quiet period whenever a task ran since it began.
+    if (graceTimer_.isActive() && Scheduler::resumptions() == resumptionsAtIdle_)
+        return;
+    resumptionsAtIdle_ = Scheduler::resumptions();
+    graceTimer_.start(idleGrace_);
+}
+
+void VirtualClock::graceEnded() {
+    if (autoAdvance_ && !advancing_ && nothingToRun() &&
+        Scheduler::resumptions() == resumptionsAtIdle_)
+        jumpToNextDeadline();
+}
+
+void VirtualClock::jumpToNextDeadline() {
     if (const auto next = timers().nextDeadline()) {
         now_ = std::max(now_, *next);
         timers().fireDue(now_);
@@ -38,11 +59,7 @@ void VirtualClock::loopIsIdle() {
 }
 
 void VirtualClock::settle() {
-    while (!nothingToRun()) {
-        const auto flags =
-            WorkerJobs::outstanding() > 0 ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents;
-        QCoreApplication::processEvents(flags);
-    }
+    settleTasks();
 }
 
 void VirtualClock::advance(Duration duration) {

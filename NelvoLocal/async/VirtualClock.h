@@ -3,6 +3,7 @@
 #include "Clock.h"
 
 #include <QMetaObject>
+#include <QTimer>
 
 namespace nelvo {
 
@@ -24,6 +25,10 @@ public:
 
     // Off: time moves only through advance().
     void setAutoAdvance(bool on) { autoAdvance_ = on; }
+    // For tests whose peers answer in real time (a server on loopback, another process): jump only
+    // after the loop has stayed idle this long in real time with no task resumed meanwhile. Zero,
+    // the default, jumps as soon as the loop is idle.
+    void setIdleGrace(std::chrono::milliseconds grace) { idleGrace_ = grace; }
     // Moves time forward by `duration`, stopping at every pending deadline on the way and letting
     // the woken tasks run before going on.
     void advance(Duration duration);
@@ -34,6 +39,8 @@ public:
 
 private:
     void loopIsIdle();
+    void graceEnded();
+    void jumpToNextDeadline();
     static bool nothingToRun();
 
     Instant start_;
@@ -41,6 +48,9 @@ private:
     Instant now_;
     bool autoAdvance_ = true;
     bool advancing_ = false;
+    std::chrono::milliseconds idleGrace_{0};
+    QTimer graceTimer_;
+    std::uint64_t resumptionsAtIdle_ = 0;
     QMetaObject::Connection idleConnection_;
 };
 

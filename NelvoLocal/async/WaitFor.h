@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Scheduler.h"
 #include "TaskHandle.h"
+#include "Worker.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 
 namespace nelvo {
@@ -21,6 +24,15 @@ template <typename Body>
 requires std::is_invocable_v<Body&>
 auto waitFor(Body body) {
     return waitFor(spawn(std::move(body)));
+}
+
+// Runs every coroutine that is ready (and waits for worker jobs out) until nothing is left to run,
+// without waiting for time to pass. Cancelled tasks finish their unwinding here.
+inline void settleTasks() {
+    while (!Scheduler::isIdle() || WorkerJobs::outstanding() > 0) {
+        QCoreApplication::processEvents(
+            WorkerJobs::outstanding() > 0 ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+    }
 }
 
 } // namespace nelvo

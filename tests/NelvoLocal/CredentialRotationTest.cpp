@@ -25,6 +25,8 @@ protected:
             [=, this] { return gate->handle(requested, operationActive, rotation(result)); }));
     }
 
+    void TearDown() override { clock.settle(); }
+
     VirtualClock clock;
     ScopedClock scope{clock};
     std::shared_ptr<CredentialRotation> gate = std::make_shared<CredentialRotation>();

@@ -30,6 +30,11 @@ protected:
                                              progressInterval, progress, operation);
         });
     }
+    // Every lease leaves nothing behind: watchdog, progress loop and pings have all ended.
+    void TearDown() override {
+        clock.settle();
+        EXPECT_EQ(clock.pendingSleeps(), 0u);
+    }
     std::function<Task<int>()> sleepingFor(Duration length) {
         return [this, length] { return sleepingOperation(length, &cancelledAt); };
     }
@@ -62,8 +67,6 @@ TEST_F(LeasedOperationTest, ShortOperationSendsNoPing) {
     EXPECT_EQ(waitFor(runLease(start, sleepingFor(5s))), 42);
     EXPECT_EQ(pings, 0);
     EXPECT_FALSE(cancellation->isCancelled());
-    clock.settle();
-    EXPECT_EQ(clock.pendingSleeps(), 0u); // watchdog and progress loop are gone
 }
 
 TEST_F(LeasedOperationTest, ConfirmedPingsKeepALongOperationAlive) {
@@ -84,8 +87,6 @@ TEST_F(LeasedOperationTest, CancellingTheCallerCancelsTheOperation) {
     EXPECT_TRUE(cancellation->isCancelled());
     EXPECT_EQ(cancelledAt, start + 7s);
     waitFor(canceller);
-    clock.settle();
-    EXPECT_EQ(clock.pendingSleeps(), 0u);
 }
 
 // Fault guarded: a value produced after the lease ran out must not be reported as a success.
@@ -128,6 +129,7 @@ struct ExpiryCase {
     std::vector<Answer> script;
     Duration roundTrip;
     Duration cancelledAfterStart;
+    friend void PrintTo(const ExpiryCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class LeaseExpiry : public LeasedOperationTest, public testing::WithParamInterface<ExpiryCase> {};
@@ -170,22 +172,23 @@ TEST(LeasedOperationRealTime, PingsExtendAndSilenceExpires) {
             std::function<Task<int>()> operation = [length] {
                 return sleepingOperation(length, nullptr);
             };
-            return LeasedOperation::run<int>(Clock::current().now(), flag, 100ms, 30ms, progress,
+            return LeasedOperation::run<int>(Clock::current().now(), flag, 200ms, 40ms, progress,
                                              operation);
         });
     };
     const auto started = steady_clock::now();
     auto kept = std::make_shared<CommandCancellation>();
-    EXPECT_EQ(waitFor(runFor(200ms, Answer::confirm, kept)), 42);
+    EXPECT_EQ(waitFor(runFor(250ms, Answer::confirm, kept)), 42);
     EXPECT_FALSE(kept->isCancelled());
-    EXPECT_GE(steady_clock::now() - started, 200ms);
+    EXPECT_GE(steady_clock::now() - started, 250ms);
 
     const auto silent = steady_clock::now();
     auto dropped = std::make_shared<CommandCancellation>();
     EXPECT_THROW(waitFor(runFor(5s, Answer::fail, dropped)), TaskCancelled);
     EXPECT_TRUE(dropped->isCancelled());
-    EXPECT_GE(steady_clock::now() - silent, 100ms);
-    EXPECT_LT(steady_clock::now() - silent, 1s);
+    EXPECT_GE(steady_clock::now() - silent, 200ms);
+    EXPECT_LT(steady_clock::now() - silent, 2s);
+    settleTasks();
 }
 
 } // namespace

@@ -21,6 +21,7 @@ struct WaitCase {
     Ending ending;
     Duration endsAfter;
     bool senderCancelled;
+    friend void PrintTo(const WaitCase& row, std::ostream* out) { *out << row.name; }
 };
 
 struct SenderLog {

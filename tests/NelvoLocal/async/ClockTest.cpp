@@ -1,5 +1,6 @@
 #include "async/Async.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace nelvo;
@@ -9,6 +10,11 @@ namespace {
 
 Task<void> record(Duration delay, std::vector<int>& order, int mark) {
     co_await Clock::current().sleepFor(delay);
+    order.push_back(mark);
+}
+
+Task<void> recordAt(Instant deadline, std::vector<int>& order, int mark) {
+    co_await Clock::current().sleepUntil(deadline);
     order.push_back(mark);
 }
 
@@ -62,12 +68,67 @@ TEST(SystemClock, SleepsInRealTime) {
     const Instant start = clock.now();
     const auto steadyStart = std::chrono::steady_clock::now();
     std::vector<int> order;
-    auto second = spawn([&] { return record(40ms, order, 2); });
-    auto first = spawn([&] { return record(20ms, order, 1); });
+    auto second = spawn([&] { return recordAt(start + 40ms, order, 2); });
+    auto first = spawn([&] { return recordAt(start + 20ms, order, 1); });
     waitFor(second);
     waitFor(first);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_GE(clock.now() - start, 40ms);
     EXPECT_GE(std::chrono::steady_clock::now() - steadyStart, 40ms);
     EXPECT_LT(std::chrono::steady_clock::now() - steadyStart, 2s);
+}
+
+// A peer answering in real time against a 5 s virtual time limit: without a grace period the
+// idle loop jumps straight to the limit; with one, a prompt answer wins.
+TEST(VirtualClock, IdleGraceLetsRealTimePeersAnswer) {
+    struct Row {
+        std::chrono::milliseconds grace;
+        int peerAnswersAfterMs;
+        bool answerWins;
+    };
+    for (const Row row : {Row{0ms, 200, false}, Row{50ms, 10, true}}) {
+        VirtualClock clock;
+        ScopedClock scope(clock);
+        clock.setIdleGrace(row.grace);
+        Completion<void> answer;
+        QTimer peer;
+        peer.setSingleShot(true);
+        QObject::connect(&peer, &QTimer::timeout, [answer] { answer.succeed(); });
+        peer.start(row.peerAnswersAfterMs);
+        auto limit = spawn([]() -> Task<void> { co_await Clock::current().sleepFor(5s); });
+        auto waiting = spawn([answer, limit]() -> Task<bool> {
+            Completion<bool> first;
+            auto onAnswer = spawn([answer, first]() -> Task<void> {
+                co_await answer;
+                first.succeed(true);
+            });
+            limit.onFinished([first] { first.succeed(false); });
+            const bool answered = co_await first;
+            onAnswer.cancel();
+            co_return answered;
+        });
+        EXPECT_EQ(waitFor(waiting), row.answerWins) << row.grace.count() << " ms grace";
+        waitFor(limit);
+        clock.settle();
+    }
+}
+
+// Removing the earliest sleep re-arms the timer for the next one instead of losing it.
+TEST(SystemClock, CancelledEarliestSleepLeavesTheOthersOnTime) {
+    const auto steadyStart = std::chrono::steady_clock::now();
+    std::vector<int> order;
+    auto cancelled = spawn([&] { return record(10ms, order, 1); });
+    auto kept = spawn([&] { return record(30ms, order, 2); });
+    // Runs right after both sleeps are registered (tasks start in spawn order), before either
+    // fires.
+    auto canceller = spawn([cancelled]() -> Task<void> {
+        cancelled.cancel();
+        co_return;
+    });
+    EXPECT_THROW(waitFor(cancelled), TaskCancelled);
+    waitFor(kept);
+    waitFor(canceller);
+    EXPECT_EQ(order, (std::vector<int>{2}));
+    EXPECT_GE(std::chrono::steady_clock::now() - steadyStart, 30ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - steadyStart, 1s);
 }

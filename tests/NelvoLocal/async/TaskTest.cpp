@@ -20,6 +20,8 @@ Task<int> sumOfTwo() {
 
 class TaskTest : public testing::Test {
 protected:
+    void TearDown() override { clock.settle(); }
+
     VirtualClock clock;
     ScopedClock scope{clock};
 };

@@ -31,6 +31,8 @@ TaskHandle<void> cancelAfter(Duration delay, std::function<void()> cancel) {
 
 class WaitsTest : public testing::Test {
 protected:
+    void TearDown() override { clock.settle(); }
+
     VirtualClock clock;
     ScopedClock scope{clock};
 };
