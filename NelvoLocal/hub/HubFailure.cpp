@@ -31,6 +31,26 @@ HubFailure classifyHubFailure(const std::exception& error) {
     return classifyHubFailureText(error.what());
 }
 
+HubFailure classifyHubFailure(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return classifyHubFailure(e);
+    } catch (...) {
+        return HubFailure::transport;
+    }
+}
+
+std::string_view recoveryReason(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return recoveryReason(e);
+    } catch (...) {
+        return hubFailureName(HubFailure::transport);
+    }
+}
+
 std::string_view recoveryReason(const std::exception& error) {
     if (dynamic_cast<const HubTimeoutError*>(&error))
         return "timeout";

@@ -18,6 +18,7 @@ std::string_view hubFailureName(HubFailure failure);
 // A failure the client reported directly, otherwise the error's text searched (case-sensitively,
 // in this order) for "upgrade_required", "unauthorized" and an HTTP status written as '401'.
 HubFailure classifyHubFailure(const std::exception& error);
+HubFailure classifyHubFailure(std::exception_ptr error);
 
 // Text searched the same way, for errors that arrive only as text.
 HubFailure classifyHubFailureText(std::string_view text);
@@ -25,5 +26,6 @@ HubFailure classifyHubFailureText(std::string_view text);
 // The reason a failure record gives for an error: "timeout" for a time limit that ran out,
 // otherwise the classification's case name.
 std::string_view recoveryReason(const std::exception& error);
+std::string_view recoveryReason(std::exception_ptr error);
 
 } // namespace nelvo

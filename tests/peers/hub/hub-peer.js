@@ -83,7 +83,11 @@ class HubPeer {
         return new Promise((resolve) => this.server.close(() => resolve()));
     }
 
+    // Back to a fresh peer: connections cut, settings, script and log as at the start.
     reset() {
+        for (const connection of this.connections) connection.socket.terminate();
+        this.connections = [];
+        this._negotiated.clear();
         this.script.clear();
         this.log = emptyLog();
         this.settings = { ...this._initialSettings };
