@@ -20,6 +20,12 @@ public:
     using HubError::HubError;
 };
 
+// The server completed an invocation with a result that is not of the expected type.
+class HubResultError : public HubError {
+public:
+    using HubError::HubError;
+};
+
 // The connection could not be opened, broke, was closed, or an answer could not be read.
 class HubTransportError : public HubError {
 public:
