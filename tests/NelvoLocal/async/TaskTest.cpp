@@ -1,0 +1,53 @@
+#include "async/Async.h"
+
+#include <gtest/gtest.h>
+
+using namespace nelvo;
+using namespace std::chrono_literals;
+
+namespace {
+
+Task<int> answerAfter(Duration delay, int value) {
+    co_await Clock::current().sleepFor(delay);
+    co_return value;
+}
+
+Task<int> sumOfTwo() {
+    const int first = co_await answerAfter(1s, 20);
+    const int second = co_await answerAfter(2s, 22);
+    co_return first + second;
+}
+
+class TaskTest : public testing::Test {
+protected:
+    VirtualClock clock;
+    ScopedClock scope{clock};
+};
+
+} // namespace
+
+TEST_F(TaskTest, NestedTasksRunInVirtualTime) {
+    const Instant start = clock.now();
+    EXPECT_EQ(waitFor([] { return sumOfTwo(); }), 42);
+    EXPECT_EQ(clock.now() - start, 3s);
+}
+
+TEST_F(TaskTest, CancellingEndsTheCurrentSleepAtOnce) {
+    const Instant start = clock.now();
+    auto task = spawn([] { return answerAfter(1h, 1); });
+    auto canceller = spawn([task]() -> Task<void> {
+        co_await Clock::current().sleepFor(5s);
+        task.cancel();
+    });
+    EXPECT_THROW(waitFor(task), TaskCancelled);
+    EXPECT_EQ(clock.now() - start, 5s);
+    waitFor(canceller);
+}
+
+TEST_F(TaskTest, ErrorsReachTheAwaiter) {
+    auto failing = []() -> Task<int> {
+        co_await Clock::current().sleepFor(1s);
+        throw std::runtime_error("broken");
+    };
+    EXPECT_THROW(waitFor(failing), std::runtime_error);
+}
