@@ -2,6 +2,7 @@
 
 #include "HubErrors.h"
 #include "HubNegotiation.h"
+#include "async/TaskHandle.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -9,6 +10,7 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace nelvo {
 
@@ -51,18 +53,9 @@ std::shared_ptr<HubConnection> HubConnection::build(HubConnectionOptions options
 }
 
 HubConnection::HubConnection(HubConnectionOptions options)
-    : options_(std::move(options)), buffer_(options_.maxRecordBytes) {
+    : options_(std::move(options)), clock_(options_.clock ? *options_.clock : Clock::current()),
+      buffer_(options_.maxRecordBytes) {
     network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    for (QTimer* timer : {&keepAlive_, &serverTimeout_, &handshakeTimeout_})
-        timer->setSingleShot(true);
-    keepAlive_.setInterval(options_.keepAliveInterval);
-    serverTimeout_.setInterval(options_.serverTimeout);
-    handshakeTimeout_.setInterval(options_.handshakeTimeout);
-    connect(&keepAlive_, &QTimer::timeout, this, [this] { send(hub_protocol::ping()); });
-    connect(&serverTimeout_, &QTimer::timeout, this, &HubConnection::serverTimedOut);
-    connect(&handshakeTimeout_, &QTimer::timeout, this, [this] {
-        failStart(error<HubTimeoutError>("Server handshake timeout elapsed without an answer"));
-    });
 }
 
 HubConnection::~HubConnection() {
@@ -95,7 +88,7 @@ void HubConnection::start(StartDone done) {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(int(options_.serverTimeout.count()));
+    armStartDeadline(options_.serverTimeout, "Negotiation timed out");
     negotiation_ = network_.post(request, QByteArray());
     connect(negotiation_, &QNetworkReply::finished, this, &HubConnection::negotiated);
 }
@@ -110,9 +103,6 @@ void HubConnection::negotiated() {
         return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     try {
-        if (reply->error() == QNetworkReply::TimeoutError ||
-            reply->error() == QNetworkReply::OperationCanceledError)
-            throw HubTimeoutError("Negotiation timed out");
         if (status == 0)
             throw HubTransportError("Negotiation failed: " + reply->errorString().toStdString());
         const QByteArray body = reply->readAll();
@@ -155,7 +145,8 @@ void HubConnection::openWebSocket(const QString& connectionToken) {
         received(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     });
     // The upgrade and the protocol handshake together get the handshake's time.
-    handshakeTimeout_.start();
+    armStartDeadline(options_.handshakeTimeout,
+                     "Server handshake timeout elapsed without an answer");
     socket_->open(request);
 }
 
@@ -201,8 +192,7 @@ void HubConnection::webSocketClosed() {
 void HubConnection::received(std::string_view text) {
     if (state_ != State::starting && state_ != State::connected)
         return;
-    if (handshakeDone_)
-        serverTimeout_.start();
+    lastReceived_ = clock_.now();
     try {
         buffer_.append(text);
         while (state_ == State::starting || state_ == State::connected) {
@@ -231,9 +221,9 @@ void HubConnection::handshakeAnswered(const std::string& record) {
     }
     handshakeDone_ = true;
     state_ = State::connected;
-    handshakeTimeout_.stop();
-    serverTimeout_.start();
-    keepAlive_.start();
+    startDeadline_->cancel();
+    startDeadline_.reset();
+    liveness_ = spawn([this] { return keepAliveAndWatch(); });
     later([done = std::move(startDone_)] { done(nullptr); });
 }
 
@@ -312,13 +302,33 @@ void HubConnection::send(const std::string& record) {
     if (!socket_)
         return;
     socket_->sendTextMessage(QString::fromUtf8(record.data(), qsizetype(record.size())));
-    if (handshakeDone_)
-        keepAlive_.start();
+    lastSent_ = clock_.now();
 }
 
-void HubConnection::serverTimedOut() {
-    closeWith(error<HubTimeoutError>(
-        "Server timeout elapsed without receiving a message from the server."));
+Task<void> HubConnection::keepAliveAndWatch() {
+    // Cancelled by releaseTransport(); the cancelled sleep throws before `this` is touched again.
+    for (;;) {
+        const Instant pingDue = lastSent_ + options_.keepAliveInterval;
+        const Instant timeoutDue = lastReceived_ + options_.serverTimeout;
+        co_await clock_.sleepUntil(std::min(pingDue, timeoutDue));
+        const Instant now = clock_.now();
+        if (now >= lastReceived_ + options_.serverTimeout) {
+            closeWith(error<HubTimeoutError>(
+                "Server timeout elapsed without receiving a message from the server."));
+            co_return;
+        }
+        if (now >= lastSent_ + options_.keepAliveInterval)
+            send(hub_protocol::ping());
+    }
+}
+
+void HubConnection::armStartDeadline(Duration limit, std::string text) {
+    if (startDeadline_)
+        startDeadline_->cancel();
+    startDeadline_ = spawn([this, limit, text = std::move(text)]() -> Task<void> {
+        co_await clock_.sleepFor(limit);
+        failStart(error<HubTimeoutError>(text));
+    });
 }
 
 void HubConnection::stop() {
@@ -365,9 +375,11 @@ void HubConnection::closeWith(std::exception_ptr failure) {
 }
 
 void HubConnection::releaseTransport() {
-    keepAlive_.stop();
-    serverTimeout_.stop();
-    handshakeTimeout_.stop();
+    for (auto* task : {&liveness_, &startDeadline_}) {
+        if (*task)
+            (*task)->cancel();
+        task->reset();
+    }
     if (negotiation_) {
         QNetworkReply* reply = negotiation_;
         negotiation_ = nullptr;

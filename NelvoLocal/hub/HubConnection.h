@@ -2,13 +2,15 @@
 
 #include "HubProtocol.h"
 #include "Json.h"
+#include "async/Clock.h"
+#include "async/Task.h"
+#include "async/TaskHandle.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -32,6 +35,8 @@ struct HubConnectionOptions {
     std::chrono::milliseconds handshakeTimeout{15'000};
     // A record the server sends may not exceed this; a welcome with queued commands is far smaller.
     std::size_t maxRecordBytes = 16 * 1024 * 1024;
+    // The clock for every time limit above; Clock::current() when absent.
+    Clock* clock = nullptr;
 };
 
 // A client of the SignalR hub protocol (JSON encoding, WebSocket transport only, no automatic
@@ -87,7 +92,10 @@ private:
     void serverInvoked(const hub_protocol::Message& message);
     void completed(const hub_protocol::Message& message);
     void send(const std::string& record);
-    void serverTimedOut();
+    // Pings after a quiet keep-alive interval and gives up after the server timeout.
+    Task<void> keepAliveAndWatch();
+    // Fails the start with `text` unless it completes within `limit`.
+    void armStartDeadline(Duration limit, std::string text);
 
     // Ends a start that has not completed; the connection never counted as started.
     void failStart(std::exception_ptr error);
@@ -102,9 +110,11 @@ private:
     QNetworkAccessManager network_;
     QPointer<QNetworkReply> negotiation_;
     QPointer<QWebSocket> socket_;
-    QTimer keepAlive_;
-    QTimer serverTimeout_;
-    QTimer handshakeTimeout_;
+    Clock& clock_;
+    Instant lastSent_;
+    Instant lastReceived_;
+    std::optional<TaskHandle<void>> liveness_;
+    std::optional<TaskHandle<void>> startDeadline_;
     hub_protocol::RecordBuffer buffer_;
     StartDone startDone_;
     ClosedHandler closedHandler_;
