@@ -1,6 +1,7 @@
 #include "HubFailure.h"
 
 #include "HubErrors.h"
+#include "async/Errors.h"
 
 namespace nelvo {
 
@@ -52,7 +53,8 @@ std::string_view recoveryReason(std::exception_ptr error) {
 }
 
 std::string_view recoveryReason(const std::exception& error) {
-    if (dynamic_cast<const HubTimeoutError*>(&error))
+    // The acknowledgement wait's time limit and the hub client's own limits are both timeouts.
+    if (dynamic_cast<const TimedOut*>(&error) || dynamic_cast<const HubTimeoutError*>(&error))
         return "timeout";
     return hubFailureName(classifyHubFailure(error));
 }

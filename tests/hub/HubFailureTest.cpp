@@ -1,5 +1,6 @@
 #include "hub/HubFailure.h"
 
+#include "async/Errors.h"
 #include "hub/HubErrors.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,7 @@ TEST(HubFailure, KnownFailureWinsOverItsText) {
 
 TEST(HubFailure, RecoveryReasonNamesTimeoutsAndCases) {
     EXPECT_EQ(recoveryReason(HubTimeoutError("no answer within 5 seconds")), "timeout");
+    EXPECT_EQ(recoveryReason(TimedOut()), "timeout");
     EXPECT_EQ(recoveryReason(HubServerError("HubException: upgrade_required")), "upgradeRequired");
     EXPECT_EQ(recoveryReason(HubTransportError("status code '401'")), "unauthorized");
     EXPECT_EQ(recoveryReason(HubTransportError("socket closed")), "transport");
