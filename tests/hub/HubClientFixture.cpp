@@ -2,9 +2,16 @@
 
 #include "hub/HubFailure.h"
 
+#include <QCoreApplication>
+
 namespace nelvo::test {
 
 HubPeer* HubClientTest::peer_ = nullptr;
+
+void HubClientTest::TearDown() {
+    runFor(std::chrono::milliseconds(20));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 HubConnectionOptions HubClientTest::options(const char* token) {
     return HubConnectionOptions{

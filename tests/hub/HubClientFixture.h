@@ -26,6 +26,8 @@ protected:
         peer_ = nullptr;
     }
     void SetUp() override { peer().reset(); }
+    // Lets cancelled tasks and released sockets finish, so nothing of this test outlives it.
+    void TearDown() override;
 
     static HubPeer& peer() { return *peer_; }
 
