@@ -1,5 +1,6 @@
 #include "HubClientFixture.h"
 
+#include "hub/HubEndpoint.h"
 #include "hub/HubFailure.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,7 @@ void HubClientTest::TearDown() {
 HubConnectionOptions HubClientTest::options(const char* token) {
     return HubConnectionOptions{
         .url = peer().hubUrl(),
-        .headers = {{QByteArrayLiteral("nv-local-device-token"), QByteArray(token)}},
+        .headers = {{hub_endpoint::deviceTokenHeader, QByteArray(token)}},
     };
 }
 

@@ -1,5 +1,6 @@
 #include "hub/HubProtocol.h"
 
+#include "hub/HubEndpoint.h"
 #include "hub/HubErrors.h"
 #include "hub/HubNegotiation.h"
 
@@ -69,6 +70,19 @@ TEST(HubMessages, HandshakeAnswer) {
     EXPECT_EQ(protocol::handshakeError("{}"), std::nullopt);
     EXPECT_EQ(protocol::handshakeError(R"({"error":"upgrade_required"})"), "upgrade_required");
     EXPECT_THROW(protocol::handshakeError(R"({"type":6})"), RecordError);
+}
+
+TEST(HubEndpoint, AppendsThePathComponentKeepingTheBasePath) {
+    const auto hub = [](const char* base) {
+        return hub_endpoint::hubUrl(QUrl(QString::fromLatin1(base))).toString();
+    };
+    EXPECT_EQ(hub("https://api.nelvo.com"), QStringLiteral("https://api.nelvo.com/localDevice/ws"));
+    EXPECT_EQ(hub("https://api.nelvo.com/"),
+              QStringLiteral("https://api.nelvo.com/localDevice/ws"));
+    EXPECT_EQ(hub("https://api.nelvo.dev/tenant"),
+              QStringLiteral("https://api.nelvo.dev/tenant/localDevice/ws"));
+    EXPECT_EQ(hub("https://api.nelvo.dev/tenant/"),
+              QStringLiteral("https://api.nelvo.dev/tenant/localDevice/ws"));
 }
 
 TEST(HubNegotiation, UrlsKeepTheBasePathAndQuery) {
