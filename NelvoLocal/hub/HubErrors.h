@@ -2,6 +2,7 @@
 
 #include "HubFailure.h"
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -46,5 +47,9 @@ public:
 
     const HubFailure failure;
 };
+
+template <typename Error> std::exception_ptr hubError(const std::string& text) {
+    return std::make_exception_ptr(Error(text));
+}
 
 } // namespace nelvo
