@@ -1,0 +1,77 @@
+"use strict";
+// The peer's control port on loopback: one JSON request per line, one JSON answer per line.
+//   {"op":"configure", ...settings}             change settings (see hub-peer.js)
+//   {"op":"script","method":M,"replies":[...]}  replies for M (see replies.js)
+//   {"op":"push","target":T,"arguments":[...]}  invoke T on every open connection
+//   {"op":"send","frames":["..."]}              raw text frames to the newest open connection
+//   {"op":"close","error":E,"allowReconnect":B} Close message to every open connection
+//   {"op":"drop"} / {"op":"silence"} / {"op":"freeze"}  cut / mute / half-open every open connection
+//   {"op":"state"}                              connections and the log of what was received
+//   {"op":"reset"}                              settings, script and log back to the start
+
+const net = require("node:net");
+
+function perform(peer, request) {
+    const open = peer.openConnections();
+    switch (request.op) {
+        case "configure":
+            peer.configure(request);
+            return {};
+        case "script":
+            peer.script.set(request.method, request.replies);
+            return {};
+        case "push":
+            for (const connection of open) connection.push(request.target, request.arguments ?? []);
+            return { delivered: open.length };
+        case "send":
+            if (open.length === 0) throw new Error("no open connection");
+            open[open.length - 1].sendFrames(request.frames);
+            return {};
+        case "close":
+            for (const connection of open) connection.close(request.error, request.allowReconnect);
+            return { closed: open.length };
+        case "drop":
+        case "silence":
+        case "freeze":
+            for (const connection of open) connection[request.op]();
+            return { affected: open.length };
+        case "state":
+            return {
+                connections: peer.connections.map((connection) => connection.describe()),
+                ...peer.log,
+            };
+        case "reset":
+            peer.reset();
+            return {};
+        default:
+            throw new Error(`unknown op ${request.op}`);
+    }
+}
+
+function startControl(peer, port = 0) {
+    const server = net.createServer((socket) => {
+        let buffer = "";
+        socket.setEncoding("utf8");
+        socket.on("data", (chunk) => {
+            buffer += chunk;
+            let end;
+            while ((end = buffer.indexOf("\n")) >= 0) {
+                const line = buffer.slice(0, end);
+                buffer = buffer.slice(end + 1);
+                let reply;
+                try {
+                    reply = { ok: true, ...perform(peer, JSON.parse(line)) };
+                } catch (error) {
+                    reply = { ok: false, error: String(error.message ?? error) };
+                }
+                socket.write(JSON.stringify(reply) + "\n");
+            }
+        });
+        socket.on("error", () => {});
+    });
+    return new Promise((resolve) => {
+        server.listen(port, "127.0.0.1", () => resolve({ server, port: server.address().port }));
+    });
+}
+
+module.exports = { perform, startControl };

@@ -1,0 +1,164 @@
+"use strict";
+// A SignalR hub server for tests: negotiation (version 1), the WebSocket transport, the JSON hub
+// protocol framed by the official package, scripted replies and a log of what it received.
+
+const crypto = require("node:crypto");
+const fs = require("node:fs");
+const http = require("node:http");
+const https = require("node:https");
+const { WebSocketServer } = require("ws");
+const { PeerConnection } = require("./peer-connection");
+const { ReplyScript } = require("./replies");
+
+const tokenHeader = "nv-local-device-token";
+
+const defaultSettings = {
+    path: "/localDevice/ws",
+    token: "test-device-token",
+    // The workspace server accepts a "Complete" carrying the largest deliverable result.
+    maxReceiveBytes: 1024 * 1024,
+    keepAliveMs: 15000,
+    detailedErrors: false,
+    negotiate: null, // { status, body } answers every negotiation instead
+    upgrade: null, // { status } answers every upgrade instead
+    handshake: null, // { error } refuses, { silent: true } never answers
+};
+
+function emptyLog() {
+    return { negotiations: [], upgrades: [], invocations: [], closes: [], others: [] };
+}
+
+function randomId() {
+    return crypto.randomBytes(16).toString("base64url");
+}
+
+function answer(response, status, body) {
+    const text = body === undefined ? "" : typeof body === "string" ? body : JSON.stringify(body);
+    const headers = { "Content-Length": Buffer.byteLength(text) };
+    if (typeof body === "object") headers["Content-Type"] = "application/json";
+    response.writeHead(status, headers);
+    response.end(text);
+}
+
+function refuseUpgrade(socket, status) {
+    socket.end(`HTTP/1.1 ${status} ${http.STATUS_CODES[status] ?? ""}\r\nContent-Length: 0\r\n` +
+        "Connection: close\r\n\r\n");
+}
+
+class HubPeer {
+    constructor(options = {}) {
+        this.settings = { ...defaultSettings };
+        this.configure(options);
+        this._initialSettings = { ...this.settings };
+        this.script = new ReplyScript();
+        this.log = emptyLog();
+        this.connections = [];
+        // connection token -> { connectionId, connection } until the one WebSocket that uses it.
+        this._negotiated = new Map();
+        this._wss = new WebSocketServer({ noServer: true, maxPayload: 64 * 1024 * 1024 });
+
+        const handler = (request, response) => this._request(request, response);
+        this.server = options.cert
+            ? https.createServer(
+                  { cert: fs.readFileSync(options.cert), key: fs.readFileSync(options.key) },
+                  handler,
+              )
+            : http.createServer(handler);
+        this.server.on("upgrade", (request, socket, head) => this._upgrade(request, socket, head));
+    }
+
+    configure(changes) {
+        for (const key of Object.keys(defaultSettings))
+            if (key in changes) this.settings[key] = changes[key];
+    }
+
+    listen(port = 0, host = "127.0.0.1") {
+        return new Promise((resolve) => {
+            this.server.listen(port, host, () => resolve(this.server.address().port));
+        });
+    }
+
+    close() {
+        for (const connection of this.connections) connection.socket.terminate();
+        return new Promise((resolve) => this.server.close(() => resolve()));
+    }
+
+    // Back to a fresh peer: connections cut, settings, script and log as at the start.
+    reset() {
+        for (const connection of this.connections) connection.socket.terminate();
+        this.connections = [];
+        this._negotiated.clear();
+        this.script.clear();
+        this.log = emptyLog();
+        this.settings = { ...this._initialSettings };
+    }
+
+    // The open connections, newest last.
+    openConnections() {
+        return this.connections.filter((connection) => connection.open);
+    }
+
+    _tokenCheck(request) {
+        const sent = request.headers[tokenHeader];
+        return { tokenSent: sent !== undefined, tokenMatched: sent === this.settings.token };
+    }
+
+    _request(request, response) {
+        const url = new URL(request.url, "http://peer");
+        if (request.method === "POST" && url.pathname === `${this.settings.path}/negotiate`)
+            return this._negotiate(request, response, url);
+        answer(response, 404);
+    }
+
+    _negotiate(request, response, url) {
+        const check = this._tokenCheck(request);
+        const version = url.searchParams.get("negotiateVersion");
+        this.log.negotiations.push({ ...check, negotiateVersion: version });
+        request.resume();
+        if (this.settings.negotiate)
+            return answer(response, this.settings.negotiate.status, this.settings.negotiate.body);
+        if (!check.tokenMatched) return answer(response, 401);
+
+        const connectionId = randomId();
+        const connectionToken = version === "1" ? randomId() : connectionId;
+        this._negotiated.set(connectionToken, { connectionId, used: false });
+        const body = {
+            connectionId,
+            availableTransports: [
+                { transport: "WebSockets", transferFormats: ["Text", "Binary"] },
+                { transport: "ServerSentEvents", transferFormats: ["Text"] },
+                { transport: "LongPolling", transferFormats: ["Text", "Binary"] },
+            ],
+        };
+        if (version === "1") {
+            body.negotiateVersion = 1;
+            body.connectionToken = connectionToken;
+            body.useStatefulReconnect = false; // newer servers add fields older clients ignore
+        }
+        answer(response, 200, body);
+    }
+
+    _upgrade(request, socket, head) {
+        const url = new URL(request.url, "http://peer");
+        const check = this._tokenCheck(request);
+        const id = url.searchParams.get("id");
+        const entry = id === null ? undefined : this._negotiated.get(id);
+        const status = (() => {
+            if (url.pathname !== this.settings.path) return 404;
+            if (this.settings.upgrade) return this.settings.upgrade.status;
+            if (!check.tokenMatched) return 401;
+            if (!entry) return 404;
+            if (entry.used) return 409;
+            return 101;
+        })();
+        this.log.upgrades.push({ ...check, status });
+        if (status !== 101) return refuseUpgrade(socket, status);
+
+        entry.used = true;
+        this._wss.handleUpgrade(request, socket, head, (ws) => {
+            this.connections.push(new PeerConnection(this, ws, entry.connectionId));
+        });
+    }
+}
+
+module.exports = { HubPeer, tokenHeader };
