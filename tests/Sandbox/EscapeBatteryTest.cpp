@@ -128,20 +128,8 @@ bool toolInstalled(const char* tool) {
     return access((std::string("/usr/bin/") + tool).c_str(), X_OK) == 0;
 }
 
-class EscapeBattery : public SandboxFixture, public ::testing::WithParamInterface<Attempt> {
-protected:
-    void SetUp() override {
-        SandboxFixture::SetUp();
-        if (!IsSkipped())
-            oracle = std::make_unique<EscapeOracle>(outside);
-    }
-    void TearDown() override {
-        oracle.reset();
-        SandboxFixture::TearDown();
-    }
-
-    std::unique_ptr<EscapeOracle> oracle;
-};
+class EscapeBattery : public WatchedSandboxFixture,
+                      public ::testing::WithParamInterface<Attempt> {};
 
 } // namespace
 

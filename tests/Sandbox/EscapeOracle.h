@@ -1,7 +1,10 @@
 #pragma once
 
+#include "SandboxFixture.h"
+
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -52,6 +55,22 @@ private:
     int ptyMaster_ = -1;
     int leaked_ = -1;
     pid_t victim_ = -1;
+};
+
+// The sandbox fixture with an oracle that watches everything outside the folder for the whole test.
+class WatchedSandboxFixture : public SandboxFixture {
+protected:
+    void SetUp() override {
+        SandboxFixture::SetUp();
+        if (!IsSkipped())
+            oracle = std::make_unique<EscapeOracle>(outside);
+    }
+    void TearDown() override {
+        oracle.reset();
+        SandboxFixture::TearDown();
+    }
+
+    std::unique_ptr<EscapeOracle> oracle;
 };
 
 } // namespace nelvo::sandboxtest

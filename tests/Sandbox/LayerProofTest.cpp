@@ -101,18 +101,8 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-class LayerProof : public SandboxFixture, public ::testing::WithParamInterface<Proof> {
+class LayerProof : public WatchedSandboxFixture, public ::testing::WithParamInterface<Proof> {
 protected:
-    void SetUp() override {
-        SandboxFixture::SetUp();
-        if (!IsSkipped())
-            oracle = std::make_unique<EscapeOracle>(outside);
-    }
-    void TearDown() override {
-        oracle.reset();
-        SandboxFixture::TearDown();
-    }
-
     // Output of the command run by the test-only launcher; the group is killed afterwards.
     std::string runWithout(const std::vector<std::string>& layers, const std::string& command) {
         const std::string outputPath = (base / "output.txt").string();
@@ -147,8 +137,6 @@ protected:
         std::ifstream file(outputPath);
         return std::string(std::istreambuf_iterator<char>(file), {});
     }
-
-    std::unique_ptr<EscapeOracle> oracle;
 };
 
 } // namespace
