@@ -120,18 +120,20 @@ TEST_F(CommandServiceTest, AClosedSocketStopsTheCommandForGood) {
 
     socket_.reset();
     EXPECT_EQ(serviceExit(1s), 0);
+    // Every process that could still write a file carries one of the markers (the shells carry
+    // both), so with none left the files are final.
     EXPECT_EQ(livingProcessesWith(foreground), 0);
     EXPECT_EQ(livingProcessesWith(background), 0);
-    std::this_thread::sleep_for(3500ms);
     EXPECT_FALSE(exists("late.txt"));
     EXPECT_FALSE(exists("background.txt"));
 }
 
 TEST_F(CommandServiceTest, AnExpiredCommandIsStoppedAndAnsweredOffline) {
-    send(command("sleep 5; printf late > late.txt", 300ms));
+    const std::string marker = uniqueSleep(5);
+    send(command("sleep " + marker + "; printf late > late.txt", 300ms));
     EXPECT_EQ(reply().error, "offline");
     EXPECT_EQ(serviceExit(2s), 0);
-    std::this_thread::sleep_for(5500ms);
+    EXPECT_EQ(livingProcessesWith(marker), 0); // so nothing is left to write the file
     EXPECT_FALSE(exists("late.txt"));
 }
 

@@ -57,7 +57,7 @@ int storedItemCount() {
 
 class ConnectionKeychain : public testing::Test {
 protected:
-    // Each test normally has a keyring of its own; this keeps them apart when run in one process.
+    // The suite shares one keyring: each test starts from an empty one.
     void SetUp() override { stored::remove(); }
 };
 

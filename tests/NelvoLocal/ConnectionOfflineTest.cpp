@@ -5,7 +5,10 @@
 
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <sstream>
 
 using namespace nelvo;
 
@@ -31,11 +34,6 @@ const Desktop desktops[] = {
 class ConnectionOffline : public testing::TestWithParam<Desktop> {
 protected:
     void SetUp() override {
-        // The backend is chosen once per process; ctest runs every row in a process of its own.
-        static const char* const firstDesktop = GetParam().name;
-        if (firstDesktop != GetParam().name)
-            GTEST_SKIP() << "the keychain backend was already chosen in this process";
-
         ASSERT_TRUE(home_.isValid());
         // A bus address nobody listens on, and no display to autolaunch a bus from.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath("no-bus").toUtf8());
@@ -55,20 +53,42 @@ protected:
         return files;
     }
 
+    // What goes wrong when saving on this desktop, a line each; nothing when all is well.
+    std::string savingProblems() const {
+        std::ostringstream problems;
+        const std::optional<ConnectionError> error = stored::save(connection);
+        if (!error)
+            problems << "saving succeeded without a Secret Service\n";
+        else if (error->kind() != ConnectionError::keychain)
+            problems << "saving failed with " << error->what() << ", not as a keychain error\n";
+        else if (QString::fromUtf8(error->what()).contains("device-token"))
+            problems << "the error shows the token\n";
+        for (const QString& file : filesInHome())
+            problems << "saving wrote " << file.toStdString() << "\n";
+        if (stored::load())
+            problems << "a connection loads back\n";
+        stored::remove(); // finishes even with nothing to reach
+        return problems.str();
+    }
+
+    const Connection connection{QUrl("https://api.nelvo.com/api/v1"),
+                                QStringLiteral("device-token")};
     QTemporaryDir home_;
 };
 
-const Connection connection{QUrl("https://api.nelvo.com/api/v1"), QStringLiteral("device-token")};
-
-// The credential must never fall back to a settings file in the clear.
+// The credential must never fall back to a settings file in the clear. qtkeychain chooses its
+// backend once per process, so each desktop is tried in a fresh process (a death test's child,
+// which runs this test again from the start) whatever ran before in this one.
 TEST_P(ConnectionOffline, SavingFailsWithKeychainErrorAndWritesNoFile) {
-    const std::optional<ConnectionError> error = stored::save(connection);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), ConnectionError::keychain);
-    EXPECT_FALSE(QString::fromUtf8(error->what()).contains("device-token"));
-    EXPECT_EQ(filesInHome(), QStringList());
-    EXPECT_EQ(stored::load(), std::nullopt);
-    stored::remove(); // finishes even with nothing to reach
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string problems = savingProblems();
+            home_.remove(); // exiting skips the destructors
+            std::cerr << problems;
+            std::exit(problems.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ConnectionOffline, testing::ValuesIn(desktops),

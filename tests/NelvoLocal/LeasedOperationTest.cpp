@@ -163,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExpiryCase{"NegativePingEndsTheLeaseAtOnce", 0s, {Answer::deny}, 1s, 11s}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The production clock is wired in: a short lease runs on real time.
+// The production clock is wired in: a short lease runs on real time. It lasts 25 pings, so only a
+// stall far beyond anything a loaded machine does could end it while they are confirmed.
 TEST(LeasedOperationRealTime, PingsExtendAndSilenceExpires) {
     using namespace std::chrono;
     auto runFor = [](Duration length, Answer answer, std::shared_ptr<CommandCancellation> flag) {
@@ -172,22 +173,22 @@ TEST(LeasedOperationRealTime, PingsExtendAndSilenceExpires) {
             std::function<Task<int>()> operation = [length] {
                 return sleepingOperation(length, nullptr);
             };
-            return LeasedOperation::run<int>(Clock::current().now(), flag, 200ms, 40ms, progress,
+            return LeasedOperation::run<int>(Clock::current().now(), flag, 1s, 40ms, progress,
                                              operation);
         });
     };
     const auto started = steady_clock::now();
     auto kept = std::make_shared<CommandCancellation>();
-    EXPECT_EQ(waitFor(runFor(250ms, Answer::confirm, kept)), 42);
+    EXPECT_EQ(waitFor(runFor(1500ms, Answer::confirm, kept)), 42);
     EXPECT_FALSE(kept->isCancelled());
-    EXPECT_GE(steady_clock::now() - started, 250ms);
+    EXPECT_GE(steady_clock::now() - started, 1500ms);
 
     const auto silent = steady_clock::now();
     auto dropped = std::make_shared<CommandCancellation>();
-    EXPECT_THROW(waitFor(runFor(5s, Answer::fail, dropped)), TaskCancelled);
+    EXPECT_THROW(waitFor(runFor(1min, Answer::fail, dropped)), TaskCancelled);
     EXPECT_TRUE(dropped->isCancelled());
-    EXPECT_GE(steady_clock::now() - silent, 200ms);
-    EXPECT_LT(steady_clock::now() - silent, 2s);
+    EXPECT_GE(steady_clock::now() - silent, 1s);
+    EXPECT_LT(steady_clock::now() - silent, 30s);
     settleTasks();
 }
 

@@ -7,7 +7,34 @@
 
 namespace nelvo::test {
 
-HubPeer* HubClientTest::peer_ = nullptr;
+namespace {
+
+HubPeer* sharedPeer = nullptr;
+
+// Starts the hub peer before the binary's first test and stops it after the last: ctest runs the
+// binary as one test, so one peer serves the whole suite.
+class HubPeerEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        sharedPeer = new HubPeer();
+        // Without a peer every test would only wait out its time limits.
+        if (testing::Test::HasFailure())
+            GTEST_FAIL() << "no hub peer, so no hub client test can run";
+    }
+    void TearDown() override {
+        delete sharedPeer;
+        sharedPeer = nullptr;
+    }
+};
+
+[[maybe_unused]] testing::Environment* const hubPeerEnvironment =
+    testing::AddGlobalTestEnvironment(new HubPeerEnvironment());
+
+} // namespace
+
+HubPeer& HubClientTest::peer() {
+    return *sharedPeer;
+}
 
 void HubClientTest::TearDown() {
     runFor(std::chrono::milliseconds(20));

@@ -16,20 +16,16 @@ struct CallOutcome {
     Json result;
 };
 
-// A hub peer shared by the suite, reset before each test, and helpers that drive a connection to
-// it on the event loop.
+// The hub peer shared by every test of the binary, reset before each test, and helpers that drive
+// a connection to it on the event loop.
 class HubClientTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { peer_ = new HubPeer(); }
-    static void TearDownTestSuite() {
-        delete peer_;
-        peer_ = nullptr;
-    }
     void SetUp() override { peer().reset(); }
     // Lets cancelled tasks and released sockets finish, so nothing of this test outlives it.
     void TearDown() override;
 
-    static HubPeer& peer() { return *peer_; }
+    // Started once for the binary, before its first test.
+    static HubPeer& peer();
 
     // Options for the peer with the right token; `closedCount`/`closedError` follow the closes.
     HubConnectionOptions options(const char* token = HubPeer::token);
@@ -51,9 +47,6 @@ protected:
 
     int closedCount_ = 0;
     std::exception_ptr closedError_;
-
-private:
-    static HubPeer* peer_;
 };
 
 // The text of an error, and checks of its kind.

@@ -63,8 +63,8 @@ TEST_F(HubHandlers, UndecodableOrUnknownInvocationsAreDroppedWithoutHarm) {
     peer().push("Revoked", Json::array({"unexpected"}));
     peer().push("Shutdown", Json::array({true}));
     peer().push("Command", Json::array({commandJson(3)}));
+    // Handlers run in the order the invocations came: once the last one arrived, all have.
     ASSERT_TRUE(waitUntil([&] { return !commands.empty(); }));
-    runFor(50ms);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].id.text(), "00000000-0000-4000-8000-000000000003");
     EXPECT_TRUE(cancels.empty());

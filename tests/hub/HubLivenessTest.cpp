@@ -1,6 +1,8 @@
 #include "HubClientFixture.h"
 #include "async/VirtualClock.h"
 
+#include <QWebSocket>
+
 using namespace nelvo;
 using namespace nelvo::test;
 using namespace std::chrono_literals;
@@ -49,9 +51,14 @@ TEST_F(HubLiveness, PingsAfterFifteenQuietSeconds) {
 // Anything heard from the server keeps the connection; thirty seconds of silence end it.
 TEST_F(HubLiveness, ASilentServerIsGivenUpAfterThirtySeconds) {
     auto connection = connectedOnVirtualTime();
+    // Connected after the client's own handler, so it counts a message once the client has it.
+    int messagesTaken = 0;
+    QObject::connect(connection->findChild<QWebSocket*>(), &QWebSocket::textMessageReceived,
+                     [&messagesTaken] { ++messagesTaken; });
     clock.advance(20s);
     peer().control({{"op", "send"}, {"frames", Json::array({"{\"type\":6}\x1e"})}});
-    runFor(100ms); // the server's ping arrives at virtual second 20
+    // The server's ping arrives at virtual second 20.
+    ASSERT_TRUE(waitUntil([&] { return messagesTaken == 1; }));
     clock.advance(29s);
     runFor(50ms);
     EXPECT_EQ(connection->state(), HubConnection::State::connected);

@@ -13,6 +13,9 @@ struct StartCase {
     HubFailure expected;
     const char* textContains;
     const char* token = HubPeer::token;
+    // Short only where the peer never answers: elsewhere a slow machine must not turn a refusal
+    // into a time-out.
+    std::chrono::milliseconds handshakeTimeout = HubConnectionOptions{}.handshakeTimeout;
 };
 
 class HubStartFailure : public HubClientTest, public testing::WithParamInterface<StartCase> {};
@@ -23,7 +26,7 @@ TEST_P(HubStartFailure, EndsInItsCategory) {
     const StartCase& row = GetParam();
     peer().configure(row.peerSettings);
     HubConnectionOptions options = this->options(row.token);
-    options.handshakeTimeout = 300ms;
+    options.handshakeTimeout = row.handshakeTimeout;
     auto connection = build(options);
     const auto error = start(*connection);
     ASSERT_TRUE(error);
@@ -95,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"HandshakeNeverAnswered",
                   {{"handshake", {{"silent", true}}}},
                   HubFailure::transport,
-                  "handshake timeout"}),
+                  "handshake timeout",
+                  HubPeer::token,
+                  300ms}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HubClientTest, SendsTheTokenOnNegotiationAndUpgradeAndTheJsonHandshake) {

@@ -79,14 +79,16 @@ TEST(SystemClock, SleepsInRealTime) {
 }
 
 // A peer answering in real time against a 5 s virtual time limit: without a grace period the
-// idle loop jumps straight to the limit; with one, a prompt answer wins.
+// idle loop jumps straight to the limit; with one, a prompt answer wins. The grace is far longer
+// than the answer takes, so a loaded machine cannot make the answer lose; it costs nothing, since
+// the answer ends the wait.
 TEST(VirtualClock, IdleGraceLetsRealTimePeersAnswer) {
     struct Row {
         std::chrono::milliseconds grace;
         int peerAnswersAfterMs;
         bool answerWins;
     };
-    for (const Row row : {Row{0ms, 200, false}, Row{50ms, 10, true}}) {
+    for (const Row row : {Row{0ms, 200, false}, Row{10s, 10, true}}) {
         VirtualClock clock;
         ScopedClock scope(clock);
         clock.setIdleGrace(row.grace);
@@ -108,6 +110,7 @@ TEST(VirtualClock, IdleGraceLetsRealTimePeersAnswer) {
             co_return answered;
         });
         EXPECT_EQ(waitFor(waiting), row.answerWins) << row.grace.count() << " ms grace";
+        clock.setIdleGrace(0ms); // the limit need not wait out the grace as well
         waitFor(limit);
         clock.settle();
     }

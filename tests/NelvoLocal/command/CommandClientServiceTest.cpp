@@ -59,11 +59,11 @@ TEST_F(CommandClientServiceTest, CancellingDuringTheCommandStopsItAndLeavesNothi
     } catch (const FileFailure& failure) {
         EXPECT_EQ(failure.kind(), FileFailure::io);
     }
-    // The service kills the command as soon as it sees the connection close.
+    // The service kills the command as soon as it sees the connection close. The shell carries
+    // the marker too, so with no process left nothing can write the file any more.
     for (int waits = 0; waits < 100 && test_support::livingProcessesWith(marker) > 0; ++waits)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(test_support::livingProcessesWith(marker), 0);
-    std::this_thread::sleep_for(2500ms);
     EXPECT_FALSE(fs::exists(folder_ / "late.txt"));
 }
 

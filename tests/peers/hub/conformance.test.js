@@ -150,12 +150,14 @@ describe("pushes, pings and endings", () => {
     test("pushed invocations reach the client's handlers in order", async () => {
         const connection = connectionTo();
         const received = [];
+        // Revoked is pushed last: once it arrived, everything pushed before it has too.
+        const revoked = new Promise((resolve) => connection.on("Revoked", resolve));
         connection.on("Command", (command) => received.push(command.id));
-        connection.on("Revoked", () => received.push("revoked"));
+        revoked.then(() => received.push("revoked"));
         await connection.start();
         for (const id of ["a", "b", "c"]) perform(peer, { op: "push", target: "Command", arguments: [{ id }] });
         perform(peer, { op: "push", target: "Revoked" });
-        await new Promise((resolve) => setTimeout(resolve, 100));
+        await revoked;
         assert.deepEqual(received, ["a", "b", "c", "revoked"]);
     });
 
