@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <random>
 
 namespace nelvo::test_support {
@@ -14,17 +15,30 @@ std::string uniqueSleep(int seconds) {
     return std::to_string(seconds) + "." + std::to_string(100000 + random() % 800000);
 }
 
+namespace {
+
+// A file of a process's /proc directory; empty once the process has gone, which a read that
+// races its exit reports by throwing.
+std::string processFile(const fs::path& path) {
+    try {
+        std::ifstream file(path);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    } catch (const std::ios_base::failure&) {
+        return {};
+    }
+}
+
+} // namespace
+
 int livingProcessesWith(const std::string& marker) {
     int count = 0;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        std::ifstream cmdline(entry.path() / "cmdline");
-        std::string text(std::istreambuf_iterator<char>(cmdline), {});
+        std::string text = processFile(entry.path() / "cmdline");
         std::replace(text.begin(), text.end(), '\0', ' ');
         if (text.find(marker) == std::string::npos)
             continue;
-        std::ifstream stat(entry.path() / "stat");
-        const std::string statText(std::istreambuf_iterator<char>(stat), {});
+        const std::string statText = processFile(entry.path() / "stat");
         const auto close = statText.rfind(')');
         if (close != std::string::npos && statText.substr(close + 2, 1) != "Z")
             ++count;
