@@ -2,6 +2,8 @@
 
 namespace nelvo::build_info {
 
-std::string shortVersion() { return NELVO_SHORT_VERSION; }
+std::string shortVersion() {
+    return NELVO_SHORT_VERSION;
+}
 
 } // namespace nelvo::build_info

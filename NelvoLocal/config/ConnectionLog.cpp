@@ -1,8 +1,8 @@
 #include "ConnectionLog.h"
 
 #include <QFileInfo>
-#include <systemd/sd-journal.h>
 #include <syslog.h>
+#include <systemd/sd-journal.h>
 #include <unistd.h>
 
 namespace nelvo {

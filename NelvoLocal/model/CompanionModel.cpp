@@ -36,7 +36,9 @@ void CompanionModel::setCommandStatus(const QString& text) {
     assign(commandStatus_, text, &CompanionModel::commandStatusChanged);
 }
 
-void CompanionModel::setBusy(bool busy) { assign(busy_, busy, &CompanionModel::busyChanged); }
+void CompanionModel::setBusy(bool busy) {
+    assign(busy_, busy, &CompanionModel::busyChanged);
+}
 
 void CompanionModel::setPaired(bool paired) {
     assign(paired_, paired, &CompanionModel::pairedChanged);
@@ -90,7 +92,9 @@ void CompanionModel::setPaused(bool paused) {
     reportChanges();
 }
 
-void CompanionModel::storeAcceptedCommands() { stored_.storeAcceptedCommands(runtime_.accepted); }
+void CompanionModel::storeAcceptedCommands() {
+    stored_.storeAcceptedCommands(runtime_.accepted);
+}
 
 void CompanionModel::togglePause() {
     setPaused(!paused_);

@@ -1,6 +1,5 @@
 // The operations that change the approved folders.
 #include "CompanionModel.h"
-
 #include "FolderBookmark.h"
 #include "async/Worker.h"
 
@@ -11,8 +10,9 @@ namespace nelvo {
 namespace {
 
 qsizetype indexOf(const ApprovedFolders& folders, const Uuid& id) {
-    const auto found = std::find_if(folders.begin(), folders.end(),
-                                    [&id](const ApprovedFolder& folder) { return folder.id == id; });
+    const auto found =
+        std::find_if(folders.begin(), folders.end(),
+                     [&id](const ApprovedFolder& folder) { return folder.id == id; });
     return found == folders.end() ? -1 : found - folders.begin();
 }
 
@@ -23,7 +23,8 @@ Task<void> CompanionModel::addFolder() {
         setStatus(Status::folderLimit);
         co_return;
     }
-    const std::optional<QString> path = co_await services_.prompts->chooseFolder(Texts::folderChoice());
+    const std::optional<QString> path =
+        co_await services_.prompts->chooseFolder(Texts::folderChoice());
     if (!path || path->isEmpty())
         co_return;
     std::optional<std::string> bookmark;

@@ -1,7 +1,6 @@
 // Reports to the server, their failures, and the credential rotation that a report's answer may
 // ask for.
 #include "CompanionModel.h"
-
 #include "async/Errors.h"
 #include "hub/HubFailure.h"
 #include "session/HubExchanges.h"

@@ -8,8 +8,12 @@ FolderAccess accessOf(const ApprovedFolder& folder) {
     return folder.commands.value_or(false) ? FolderAccess::full : FolderAccess::edit;
 }
 
-bool writableAt(FolderAccess access) { return access != FolderAccess::view; }
+bool writableAt(FolderAccess access) {
+    return access != FolderAccess::view;
+}
 
-bool commandsAt(FolderAccess access) { return access == FolderAccess::full; }
+bool commandsAt(FolderAccess access) {
+    return access == FolderAccess::full;
+}
 
 } // namespace nelvo

@@ -56,7 +56,9 @@ std::optional<bool> StoredValues::paused() const {
     return std::nullopt;
 }
 
-void StoredValues::storePaused(bool paused) { store(stored_keys::paused, paused); }
+void StoredValues::storePaused(bool paused) {
+    store(stored_keys::paused, paused);
+}
 
 std::optional<AcceptedCommands> StoredValues::acceptedCommands() const {
     const auto stored = bytes(stored_keys::acceptedCommands);

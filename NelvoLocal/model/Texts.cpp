@@ -34,7 +34,8 @@ constexpr std::array statusLines{
     StatusLine{Status::folderLimit, QT_TRANSLATE_NOOP("Texts", "You can approve up to 16 folders."),
                false},
     StatusLine{Status::folderNotApproved,
-               QT_TRANSLATE_NOOP("Texts", "Could not approve that folder. Select it again."), false},
+               QT_TRANSLATE_NOOP("Texts", "Could not approve that folder. Select it again."),
+               false},
     StatusLine{Status::loginSettingsFailed,
                QT_TRANSLATE_NOOP("Texts", "Could not change login settings. Check your desktop's "
                                           "startup applications settings."),
@@ -66,13 +67,21 @@ QString serverName(const QUrl& server) {
 
 } // namespace
 
-QString Texts::status(Status status) { return tr(lineOf(status).text); }
+QString Texts::status(Status status) {
+    return tr(lineOf(status).text);
+}
 
-bool Texts::isRoutine(Status status) { return lineOf(status).routine; }
+bool Texts::isRoutine(Status status) {
+    return lineOf(status).routine;
+}
 
-QString Texts::workingIn(const QString& folderName) { return tr("Working in %1").arg(folderName); }
+QString Texts::workingIn(const QString& folderName) {
+    return tr("Working in %1").arg(folderName);
+}
 
-QString Texts::checkingFullAccess() { return tr("Checking full access…"); }
+QString Texts::checkingFullAccess() {
+    return tr("Checking full access…");
+}
 
 QString Texts::accessTitle(FolderAccess access) {
     switch (access) {

@@ -7,7 +7,8 @@
 namespace nelvo::testing_support {
 
 void HubDouble::invoke(const std::string& method, Json arguments, InvokeDone done) {
-    calls_.push_back({.method = method, .arguments = std::move(arguments), .done = std::move(done)});
+    calls_.push_back(
+        {.method = method, .arguments = std::move(arguments), .done = std::move(done)});
     const std::size_t index = calls_.size() - 1;
     if (stopped_)
         fail(index, hubError<HubTransportError>("The connection is not open"));
@@ -21,9 +22,13 @@ void HubDouble::stop() {
         fail(index, hubError<HubTransportError>("Invocation canceled: the connection was closed"));
 }
 
-void HubDouble::answer(std::size_t index, Json result) { end(index, nullptr, std::move(result)); }
+void HubDouble::answer(std::size_t index, Json result) {
+    end(index, nullptr, std::move(result));
+}
 
-void HubDouble::fail(std::size_t index, std::exception_ptr error) { end(index, error, Json()); }
+void HubDouble::fail(std::size_t index, std::exception_ptr error) {
+    end(index, error, Json());
+}
 
 void HubDouble::end(std::size_t index, std::exception_ptr error, Json result) {
     Call& call = calls_.at(index);

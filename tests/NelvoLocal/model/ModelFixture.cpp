@@ -41,7 +41,9 @@ ConnectionLogCapture::ConnectionLogCapture() {
     previousHandler = qInstallMessageHandler(capture);
 }
 
-ConnectionLogCapture::~ConnectionLogCapture() { qInstallMessageHandler(previousHandler); }
+ConnectionLogCapture::~ConnectionLogCapture() {
+    qInstallMessageHandler(previousHandler);
+}
 
 QStringList ConnectionLogCapture::lines() const {
     const QMutexLocker locker(&capturedLock);

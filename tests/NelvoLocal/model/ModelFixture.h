@@ -68,7 +68,9 @@ protected:
     // Arguments of every "Report" call so far.
     std::vector<Json> reports(const HubDouble& hub) const;
 
-    QString settingsPath() const { return scratch.filePath(QStringLiteral("nelvo/nelvo-local.conf")); }
+    QString settingsPath() const {
+        return scratch.filePath(QStringLiteral("nelvo/nelvo-local.conf"));
+    }
     void writeSettingsFile(const QByteArray& text);
     QByteArray settingsFileText() const;
 

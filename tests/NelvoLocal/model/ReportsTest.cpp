@@ -56,7 +56,8 @@ struct FailureCase {
     const char* reason;
 };
 
-class ChangeReportFailureTest : public ModelTest, public testing::WithParamInterface<FailureCase> {};
+class ChangeReportFailureTest : public ModelTest,
+                                public testing::WithParamInterface<FailureCase> {};
 
 // A failed change report ends the session and leaves one record and one log line.
 TEST_P(ChangeReportFailureTest, IsRecordedWithItsReason) {

@@ -30,10 +30,10 @@ TEST_F(StatusAndPauseTest, EveryObservablePropertyNotifiesOnEveryAssignment) {
         EXPECT_TRUE(meta.property(index).hasNotifySignal()) << meta.property(index).name();
         observable << QString::fromLatin1(meta.property(index).name());
     }
-    EXPECT_EQ(observable, QStringList({"folders", "commandsAvailable", "commandStatus", "busy",
-                                       "paired", "online", "paused", "status", "statusIsRoutine",
-                                       "loading", "connecting", "windowRequests",
-                                       "launchAtLogin"}));
+    EXPECT_EQ(observable,
+              QStringList({"folders", "commandsAvailable", "commandStatus", "busy", "paired",
+                           "online", "paused", "status", "statusIsRoutine", "loading", "connecting",
+                           "windowRequests", "launchAtLogin"}));
 
     CompanionModel& m = model();
     const std::vector<std::pair<const char*, std::function<void()>>> assignments{
@@ -61,13 +61,20 @@ TEST_F(StatusAndPauseTest, EveryObservablePropertyNotifiesOnEveryAssignment) {
 
 TEST_F(StatusAndPauseTest, EveryStatusCarriesItsRoutineFlag) {
     const std::vector<std::pair<Status, bool>> routine{
-        {Status::notConnected, false},    {Status::checkingSavedConnection, true},
-        {Status::reconnecting, true},     {Status::connected, true},
-        {Status::paused, true},           {Status::offline, true},
-        {Status::updateRequired, false},  {Status::folderLimit, false},
-        {Status::folderNotApproved, false}, {Status::loginSettingsFailed, false},
-        {Status::connecting, true},       {Status::invalidLink, false},
-        {Status::couldNotConnect, false}, {Status::disconnectFailed, false},
+        {Status::notConnected, false},
+        {Status::checkingSavedConnection, true},
+        {Status::reconnecting, true},
+        {Status::connected, true},
+        {Status::paused, true},
+        {Status::offline, true},
+        {Status::updateRequired, false},
+        {Status::folderLimit, false},
+        {Status::folderNotApproved, false},
+        {Status::loginSettingsFailed, false},
+        {Status::connecting, true},
+        {Status::invalidLink, false},
+        {Status::couldNotConnect, false},
+        {Status::disconnectFailed, false},
     };
     QSet<QString> texts;
     for (const auto& [status, isRoutine] : routine) {
@@ -124,11 +131,10 @@ TEST_P(PauseTest, PausingStopsTheCommandAndResumingSaysWhereThingsStand) {
     EXPECT_FALSE(model().paused());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, PauseTest,
-    testing::Values(PauseCase{"NoHubOffline", false, false, "Reconnecting…"},
-                    PauseCase{"HubNotYetOnline", true, false, "Reconnecting…"},
-                    PauseCase{"Online", true, true, "Connected"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(States, PauseTest,
+                         testing::Values(PauseCase{"NoHubOffline", false, false, "Reconnecting…"},
+                                         PauseCase{"HubNotYetOnline", true, false, "Reconnecting…"},
+                                         PauseCase{"Online", true, true, "Connected"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

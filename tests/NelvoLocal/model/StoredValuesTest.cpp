@@ -105,10 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
                            "acceptedCommands=@ByteArray({)\n"},
         BadFile{"NotAnArray", "[General]\nfolders=@ByteArray({})\npaused=1\n"
                               "acceptedCommands=@ByteArray([])\n"},
-        BadFile{"OneBadElementDropsTheList",
-                "[General]\nfolders=\"[" + goodFolder +
-                    R"(,{\"id\":\"not a uuid\",\"name\":\"n\",\"bookmark\":\"\",\"writable\":true}]")" +
-                    "\n"},
+        BadFile{
+            "OneBadElementDropsTheList",
+            "[General]\nfolders=\"[" + goodFolder +
+                R"(,{\"id\":\"not a uuid\",\"name\":\"n\",\"bookmark\":\"\",\"writable\":true}]")" +
+                "\n"},
         BadFile{"BookmarkNotBase64",
                 R"([General]
 folders="[{\"id\":\"5B0F1A57-0000-4000-8000-000000000001\",\"name\":\"n\",\"bookmark\":\"@@\",\"writable\":true}]")"
