@@ -3,6 +3,7 @@
 #include "Base64.h"
 #include "CharacterCount.h"
 #include "Json.h"
+#include "StoredJson.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,20 +50,19 @@ ApprovedFolder folderFromJson(const Json& element) {
     };
 }
 
+ApprovedFolders foldersFromJson(const Json& list) {
+    if (!list.is_array())
+        throw RecordError("the folder list is not a JSON array");
+    ApprovedFolders folders;
+    for (const Json& element : list)
+        folders.append(folderFromJson(element));
+    return folders;
+}
+
 } // namespace
 
 std::optional<ApprovedFolders> decodeFolders(QByteArrayView bytes) {
-    try {
-        const Json list = parseJson(std::string_view(bytes.data(), bytes.size()));
-        if (!list.is_array())
-            return std::nullopt;
-        ApprovedFolders folders;
-        for (const Json& element : list)
-            folders.append(folderFromJson(element));
-        return folders;
-    } catch (const RecordError&) {
-        return std::nullopt;
-    }
+    return readStoredJson(bytes, &foldersFromJson);
 }
 
 } // namespace nelvo

@@ -1,6 +1,7 @@
 #include "StoredValues.h"
 
 #include "Json.h"
+#include "StoredJson.h"
 #include "config/StoredKeys.h"
 
 #include <cmath>
@@ -11,6 +12,17 @@ namespace {
 
 // Seconds from the reference date; far beyond any real date, a number would overflow the time type.
 constexpr double maxSeconds = 1e11;
+
+AcceptedCommands acceptedFromJson(const Json& object) {
+    json_field::requireObject(object, "the accepted commands");
+    AcceptedCommands accepted;
+    for (const auto& [id, seconds] : object.items()) {
+        if (!seconds.is_number() || !(std::abs(seconds.get<double>()) < maxSeconds))
+            throw RecordError("an accepted command's date is not a number of seconds");
+        accepted.emplace(id, fromSecondsSinceReferenceDate(seconds.get<double>()));
+    }
+    return accepted;
+}
 
 } // namespace
 
@@ -77,20 +89,7 @@ QByteArray encodeAcceptedCommands(const AcceptedCommands& accepted) {
 }
 
 std::optional<AcceptedCommands> decodeAcceptedCommands(QByteArrayView bytes) {
-    try {
-        const Json object = parseJson(std::string_view(bytes.data(), bytes.size()));
-        if (!object.is_object())
-            return std::nullopt;
-        AcceptedCommands accepted;
-        for (const auto& [id, seconds] : object.items()) {
-            if (!seconds.is_number() || !(std::abs(seconds.get<double>()) < maxSeconds))
-                return std::nullopt;
-            accepted.emplace(id, fromSecondsSinceReferenceDate(seconds.get<double>()));
-        }
-        return accepted;
-    } catch (const RecordError&) {
-        return std::nullopt;
-    }
+    return readStoredJson(bytes, &acceptedFromJson);
 }
 
 } // namespace nelvo
