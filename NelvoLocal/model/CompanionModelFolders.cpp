@@ -3,6 +3,7 @@
 #include "FolderBookmark.h"
 #include "async/Worker.h"
 
+#include <QFile>
 #include <algorithm>
 
 namespace nelvo {
@@ -19,32 +20,33 @@ qsizetype indexOf(const ApprovedFolders& folders, const Uuid& id) {
 } // namespace
 
 Task<void> CompanionModel::addFolder() {
-    if (folders_.size() >= ApprovedFolder::maxCount) {
+    const auto atLimit = [this] {
+        if (folders_.size() < ApprovedFolder::maxCount)
+            return false;
         setStatus(Status::folderLimit);
+        return true;
+    };
+    if (atLimit())
         co_return;
-    }
     const std::optional<QString> path =
         co_await services_.prompts->chooseFolder(Texts::folderChoice());
     if (!path || path->isEmpty())
         co_return;
-    std::optional<std::string> bookmark;
-    auto work = [chosen = path->toStdString()]() -> std::optional<std::string> {
+    auto work = [chosen = QFile::encodeName(*path).toStdString()]() -> std::optional<std::string> {
         try {
             return makeBookmark(chosen);
         } catch (const std::exception&) {
             return std::nullopt;
         }
     };
-    bookmark = co_await runOnWorker(std::move(work));
+    const std::optional<std::string> bookmark = co_await runOnWorker(std::move(work));
     if (!bookmark) {
         setStatus(Status::folderNotApproved);
         co_return;
     }
     // Other front ends may have added folders while the picker was open; the limit still holds.
-    if (folders_.size() >= ApprovedFolder::maxCount) {
-        setStatus(Status::folderLimit);
+    if (atLimit())
         co_return;
-    }
     ApprovedFolders next = folders_;
     next.append({.id = Uuid::random(),
                  .name = ApprovedFolder::nameFor(*path),

@@ -29,6 +29,18 @@ TEST_F(FoldersTest, SixteenIsTheLimitAndThePickerIsNotOpenedBeyondIt) {
     EXPECT_FALSE(model().statusIsRoutine());
 }
 
+TEST_F(FoldersTest, TheLimitHoldsForFoldersAddedWhileThePickerWasOpen) {
+    approve(folders(15));
+    prompts.heldFolder.emplace();
+    auto adding = spawn(model().addFolder());
+    settleTasks();
+    approve(folders(16));
+    prompts.heldFolder->succeed(directory(QStringLiteral("Seventeenth")));
+    waitFor(adding);
+    EXPECT_EQ(model().folders().size(), 16);
+    EXPECT_EQ(model().status(), Texts::status(Status::folderLimit));
+}
+
 TEST_F(FoldersTest, ANewFolderIsViewOnlyWithCommandsWrittenFalse) {
     const QString path = directory(QStringLiteral("Reports"));
     prompts.folder = path;

@@ -9,6 +9,8 @@ namespace nelvo::testing_support {
 
 Task<std::optional<QString>> PromptsDouble::chooseFolder(FolderChoice choice) {
     folderChoices.push_back(choice);
+    if (heldFolder)
+        co_return co_await *heldFolder;
     co_return folder;
 }
 

@@ -24,8 +24,9 @@ public:
 
     std::optional<QString> folder;
     bool confirms = true;
-    // When set, questions wait for this answer.
+    // When set, questions and the picker wait for these answers.
     std::optional<Completion<bool>> held;
+    std::optional<Completion<std::optional<QString>>> heldFolder;
 
     std::vector<FolderChoice> folderChoices;
     std::vector<Question> questions;
