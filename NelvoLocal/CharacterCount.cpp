@@ -12,4 +12,12 @@ qsizetype characterCount(QStringView text) {
     return count;
 }
 
+QStringView leadingCharacters(QStringView text, qsizetype limit) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    qsizetype counted = 0;
+    while (counted < limit && finder.toNextBoundary() != -1)
+        ++counted;
+    return counted < limit ? text : text.first(finder.position());
+}
+
 } // namespace nelvo

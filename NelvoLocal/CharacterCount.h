@@ -8,4 +8,8 @@ namespace nelvo {
 // pairing links and tokens are stated in characters.
 qsizetype characterCount(QStringView text);
 
+// The first `limit` characters of `text`, counted the same way: a flag or an accented letter is
+// never cut in half.
+QStringView leadingCharacters(QStringView text, qsizetype limit);
+
 } // namespace nelvo

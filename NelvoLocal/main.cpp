@@ -4,6 +4,7 @@
 #include "BrokerClient.h"
 #include "ProcessSeal.h"
 #include "command/CommandSmokeTest.h"
+#include "config/ConnectionLog.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "nelvo-local: cannot start safely: %s\n", error.what());
         return 1;
     }
+    nelvo::routeLogToJournal();
 
     const bool selfTest = std::any_of(argv + 1, argv + argc, [](const char* argument) {
         return std::string_view(argument) == "--command-smoke-test";

@@ -13,7 +13,7 @@ Task<void> start(std::shared_ptr<HubConnection> hub) {
     co_await started;
 }
 
-Task<Json> invoke(std::shared_ptr<HubConnection> hub, std::string method, Json arguments) {
+Task<Json> invoke(std::shared_ptr<HubChannel> hub, std::string method, Json arguments) {
     Completion<Json> completed;
     hub->invoke(method, std::move(arguments),
                 [completed](std::exception_ptr error, const Json& result) {

@@ -19,11 +19,11 @@ Task<void> start(std::shared_ptr<HubConnection> hub);
 
 // The server's result (null when it sent none); throws HubServerError for an error completion and
 // HubTransportError when the connection is not open or closes first.
-Task<Json> invoke(std::shared_ptr<HubConnection> hub, std::string method, Json arguments);
+Task<Json> invoke(std::shared_ptr<HubChannel> hub, std::string method, Json arguments);
 
 // The result decoded by `decode`; a result that does not decode is a HubResultError.
 template <typename Result>
-Task<Result> invoke(std::shared_ptr<HubConnection> hub, std::string method, Json arguments,
+Task<Result> invoke(std::shared_ptr<HubChannel> hub, std::string method, Json arguments,
                     Result (*decode)(const Json&)) {
     const Json result = co_await invoke(std::move(hub), method, std::move(arguments));
     try {

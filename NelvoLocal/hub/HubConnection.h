@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HubChannel.h"
 #include "HubProtocol.h"
 #include "Json.h"
 #include "async/Clock.h"
@@ -45,7 +46,7 @@ struct HubConnectionOptions {
 //
 // Every callback runs on that thread from the event loop, never inside the call that registered
 // it. Errors are HubError subclasses (HubErrors.h).
-class HubConnection : public QObject {
+class HubConnection : public QObject, public HubChannel {
     Q_OBJECT
 public:
     enum class State { notStarted, starting, connected, closed };
@@ -54,7 +55,6 @@ public:
     // the invocation is then dropped.
     using Handler = std::function<void(const Json& arguments)>;
     using StartDone = std::function<void(std::exception_ptr error)>;
-    using InvokeDone = std::function<void(std::exception_ptr error, const Json& result)>;
     using ClosedHandler = std::function<void(std::exception_ptr error)>;
 
     // Built not yet started. Owned through the shared pointer, which deletes it from the event
@@ -72,9 +72,9 @@ public:
     void start(StartDone done);
     // Invokes `method` and reports the server's completion: its result (null when there is none)
     // or the error. A closed connection fails every call still waiting.
-    void invoke(const std::string& method, Json arguments, InvokeDone done);
+    void invoke(const std::string& method, Json arguments, InvokeDone done) override;
     // Closes the connection; harmless when it never started or has already closed.
-    void stop();
+    void stop() override;
 
     State state() const { return state_; }
 

@@ -1,0 +1,121 @@
+#include "CompanionModel.h"
+
+#include "config/StoredKeys.h"
+#include "platform/ComputerName.h"
+
+namespace nelvo {
+
+CompanionModel::Services CompanionModel::systemServices(Prompts& prompts, bool launchAtLogin) {
+    return {.prompts = &prompts,
+            .settingsPath = stored_keys::settingsFilePath(),
+            .computerName = computerName,
+            .saveConnection = [](Connection connection) { return connection.save(); },
+            .launchAtLogin = launchAtLogin};
+}
+
+CompanionModel::CompanionModel(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)), stored_(services_.settingsPath),
+      folders_(stored_.folders().value_or(ApprovedFolders())),
+      commandStatus_(Texts::checkingFullAccess()), paused_(stored_.paused().value_or(false)),
+      status_(Texts::status(Status::notConnected)),
+      statusIsRoutine_(Texts::isRoutine(Status::notConnected)),
+      launchAtLogin_(services_.launchAtLogin) {
+    runtime_.accepted = stored_.acceptedCommands().value_or(AcceptedCommands());
+}
+
+CompanionModel::~CompanionModel() {
+    for (const auto& task : tasks_)
+        task.cancel();
+}
+
+void CompanionModel::setCommandsAvailable(bool available) {
+    assign(commandsAvailable_, available, &CompanionModel::commandsAvailableChanged);
+}
+
+void CompanionModel::setCommandStatus(const QString& text) {
+    assign(commandStatus_, text, &CompanionModel::commandStatusChanged);
+}
+
+void CompanionModel::setBusy(bool busy) {
+    assign(busy_, busy, &CompanionModel::busyChanged);
+}
+
+void CompanionModel::setPaired(bool paired) {
+    assign(paired_, paired, &CompanionModel::pairedChanged);
+}
+
+void CompanionModel::setOnline(bool online) {
+    assign(online_, online, &CompanionModel::onlineChanged);
+}
+
+void CompanionModel::setLoading(bool loading) {
+    assign(loading_, loading, &CompanionModel::loadingChanged);
+}
+
+void CompanionModel::setConnecting(bool connecting) {
+    assign(connecting_, connecting, &CompanionModel::connectingChanged);
+}
+
+void CompanionModel::requestWindow() {
+    assign(windowRequests_, windowRequests_ + 1, &CompanionModel::windowRequestsChanged);
+}
+
+void CompanionModel::setLaunchAtLogin(bool enabled) {
+    assign(launchAtLogin_, enabled, &CompanionModel::launchAtLoginChanged);
+}
+
+void CompanionModel::setStatus(Status status) {
+    setStatusText(Texts::status(status), Texts::isRoutine(status));
+}
+
+void CompanionModel::setWorkingIn(const QString& folderName) {
+    setStatusText(Texts::workingIn(folderName), true);
+}
+
+void CompanionModel::setStatusText(const QString& text, bool routine) {
+    // Both change before either notifies, so no observer sees a text with the other's flag.
+    status_ = text;
+    statusIsRoutine_ = routine;
+    emit statusChanged();
+    emit statusIsRoutineChanged();
+}
+
+void CompanionModel::setFolders(ApprovedFolders folders) {
+    assign(folders_, std::move(folders), &CompanionModel::foldersChanged);
+    stored_.storeFolders(folders_);
+    reportChanges();
+}
+
+void CompanionModel::setPaused(bool paused) {
+    assign(paused_, paused, &CompanionModel::pausedChanged);
+    stored_.storePaused(paused_);
+    reportChanges();
+}
+
+void CompanionModel::storeAcceptedCommands() {
+    stored_.storeAcceptedCommands(runtime_.accepted);
+}
+
+void CompanionModel::togglePause() {
+    setPaused(!paused_);
+    if (paused_)
+        cancelCurrentCommand();
+    if (paused_)
+        setStatus(Status::paused);
+    else
+        setStatus(online_ ? Status::connected : Status::reconnecting);
+}
+
+void CompanionModel::cancelCurrentCommand() {
+    if (runtime_.operationCancellation)
+        runtime_.operationCancellation->cancel();
+    if (runtime_.commandTask)
+        runtime_.commandTask->cancel();
+}
+
+void CompanionModel::keep(TaskHandle<void> task) {
+    std::erase_if(tasks_, [](const TaskHandle<void>& kept) { return kept.isFinished(); });
+    tasks_.push_back(std::move(task));
+}
+
+} // namespace nelvo

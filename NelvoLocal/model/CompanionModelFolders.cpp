@@ -1,0 +1,109 @@
+// The operations that change the approved folders.
+#include "CompanionModel.h"
+#include "FolderBookmark.h"
+#include "async/Worker.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace nelvo {
+
+namespace {
+
+qsizetype indexOf(const ApprovedFolders& folders, const Uuid& id) {
+    const auto found =
+        std::find_if(folders.begin(), folders.end(),
+                     [&id](const ApprovedFolder& folder) { return folder.id == id; });
+    return found == folders.end() ? -1 : found - folders.begin();
+}
+
+} // namespace
+
+Task<void> CompanionModel::addFolder() {
+    const auto atLimit = [this] {
+        if (folders_.size() < ApprovedFolder::maxCount)
+            return false;
+        setStatus(Status::folderLimit);
+        return true;
+    };
+    if (atLimit())
+        co_return;
+    const std::optional<QString> path =
+        co_await services_.prompts->chooseFolder(Texts::folderChoice());
+    if (!path || path->isEmpty())
+        co_return;
+    auto work = [chosen = QFile::encodeName(*path).toStdString()]() -> std::optional<std::string> {
+        try {
+            return makeBookmark(chosen);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    const std::optional<std::string> bookmark = co_await runOnWorker(std::move(work));
+    if (!bookmark) {
+        setStatus(Status::folderNotApproved);
+        co_return;
+    }
+    // Other front ends may have added folders while the picker was open; the limit still holds.
+    if (atLimit())
+        co_return;
+    ApprovedFolders next = folders_;
+    next.append({.id = Uuid::random(),
+                 .name = ApprovedFolder::nameFor(*path),
+                 .bookmark = QByteArray::fromStdString(*bookmark),
+                 .writable = false,
+                 .commands = false});
+    setFolders(std::move(next));
+}
+
+Task<void> CompanionModel::setAccess(Uuid id, FolderAccess access) {
+    qsizetype index = indexOf(folders_, id);
+    if (index < 0 || accessOf(folders_[index]) == access)
+        co_return;
+    if (access != FolderAccess::full) {
+        cancelCurrentCommand();
+        assignFlags(index, writableAt(access), folders_[index].commands);
+        assignFlags(index, writableAt(access), false);
+        co_return;
+    }
+    if (!commandsAvailable_)
+        co_return;
+    if (!co_await services_.prompts->confirm(Texts::fullAccess(folders_[index].name)))
+        co_return;
+    // The list may have changed while the question was open: write to the folder that was asked
+    // about, wherever it is now, and never to whatever took its place.
+    index = indexOf(folders_, id);
+    if (index < 0)
+        co_return;
+    assignFlags(index, true, folders_[index].commands);
+    assignFlags(index, true, true);
+}
+
+void CompanionModel::assignFlags(qsizetype index, bool writable, std::optional<bool> commands) {
+    ApprovedFolders next = folders_;
+    next[index].writable = writable;
+    next[index].commands = commands;
+    setFolders(std::move(next));
+}
+
+void CompanionModel::removeFolder(const Uuid& id) {
+    cancelCurrentCommand();
+    ApprovedFolders next = folders_;
+    next.removeIf([&id](const ApprovedFolder& folder) { return folder.id == id; });
+    setFolders(std::move(next));
+}
+
+Task<void> CompanionModel::confirmFolders(QUrl server) {
+    if (folders_.isEmpty())
+        co_return;
+    if (!co_await services_.prompts->confirm(Texts::keepFolders(server))) {
+        setFolders({});
+        co_return;
+    }
+    for (qsizetype index = 0; index < folders_.size(); ++index) {
+        assignFlags(index, false, folders_[index].commands);
+        assignFlags(index, false, false);
+    }
+}
+
+} // namespace nelvo

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ApprovedFolder.h"
+#include "ReferenceDate.h"
+
+#include <QSettings>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace nelvo {
+
+// Command ids already accepted, with when each was accepted.
+using AcceptedCommands = std::map<std::string, WallTime>;
+
+// The model's three stored values in the settings file. A value that cannot be decoded reads as
+// nothing (the model keeps its initial value) and is overwritten by the next change. A write that
+// fails is not an error: what the model holds in memory stays authoritative for the run.
+class StoredValues {
+public:
+    explicit StoredValues(const QString& path);
+
+    std::optional<ApprovedFolders> folders() const;
+    void storeFolders(const ApprovedFolders& folders);
+
+    std::optional<bool> paused() const;
+    void storePaused(bool paused);
+
+    // Stored as a JSON object from command id to seconds since 2001-01-01T00:00:00Z.
+    std::optional<AcceptedCommands> acceptedCommands() const;
+    void storeAcceptedCommands(const AcceptedCommands& accepted);
+
+private:
+    std::optional<QByteArray> bytes(const char* key) const;
+    void store(const char* key, const QVariant& value);
+
+    mutable QSettings settings_;
+};
+
+// The stored forms, for the values kept as JSON bytes.
+QByteArray encodeAcceptedCommands(const AcceptedCommands& accepted);
+std::optional<AcceptedCommands> decodeAcceptedCommands(QByteArrayView bytes);
+
+} // namespace nelvo

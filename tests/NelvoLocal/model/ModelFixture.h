@@ -1,0 +1,90 @@
+#pragma once
+
+#include "AsyncTestSupport.h"
+#include "HubDouble.h"
+#include "QtPrinters.h"
+#include "model/CompanionModel.h"
+
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace nelvo::testing_support {
+
+// The user, as tests play them: every question is recorded and answered at once with the set
+// answer, or held open until the test answers it.
+class PromptsDouble : public Prompts {
+public:
+    Task<std::optional<QString>> chooseFolder(FolderChoice choice) override;
+    Task<bool> confirm(Question question) override;
+
+    std::optional<QString> folder;
+    bool confirms = true;
+    // When set, questions and the picker wait for these answers.
+    std::optional<Completion<bool>> held;
+    std::optional<Completion<std::optional<QString>>> heldFolder;
+
+    std::vector<FolderChoice> folderChoices;
+    std::vector<Question> questions;
+};
+
+// Log lines on the companion's connection category while it lives.
+class ConnectionLogCapture {
+public:
+    ConnectionLogCapture();
+    ~ConnectionLogCapture();
+    QStringList lines() const;
+};
+
+// A folder as if approved earlier, with a bookmark that is never resolved.
+ApprovedFolder folder(const QString& name, bool writable, std::optional<bool> commands);
+
+// A model with its own settings file in a scratch directory, on virtual time, with test doubles
+// for the user, the hub and the credential store.
+class ModelTest : public testing::Test {
+protected:
+    void TearDown() override;
+
+    CompanionModel& model();
+    // Drops the model (as quitting does) so the next model() reads the stored values afresh.
+    void restart();
+    template <typename T> T run(Task<T> task) { return waitFor(spawn(std::move(task))); }
+    // Runs the event loop, letting virtual time pass, until `done` holds.
+    void runUntil(std::function<bool()> done);
+
+    // A hub connection object for the model, as a session would install it.
+    std::shared_ptr<HubDouble> connectHub(bool online = true);
+    // A directory inside the scratch directory.
+    QString directory(const QString& name);
+    // Approves folders without asking, as if they had been stored earlier.
+    void approve(std::vector<ApprovedFolder> folders);
+    // A command in flight, as intake leaves it.
+    void startCommand();
+    bool commandCancelled() const;
+
+    // Arguments of every "Report" call so far.
+    std::vector<Json> reports(const HubDouble& hub) const;
+
+    QString settingsPath() const {
+        return scratch.filePath(QStringLiteral("nelvo/nelvo-local.conf"));
+    }
+    void writeSettingsFile(const QByteArray& text);
+    QByteArray settingsFileText() const;
+
+    VirtualClock clock;
+    ScopedClock scope{clock};
+    QTemporaryDir scratch;
+    PromptsDouble prompts;
+    QString computerName = QStringLiteral("Workstation");
+    std::vector<Connection> savedConnections;
+    bool saveFails = false;
+
+private:
+    std::unique_ptr<CompanionModel> model_;
+};
+
+} // namespace nelvo::testing_support
