@@ -54,12 +54,21 @@ protected:
     InstallLayout layout_;
 };
 
-TEST_F(BrokerTest, StartsTheServiceWithOnlyItsSocket) {
+TEST_F(BrokerTest, StartsTheServiceWithOnlyItsSocketAndTheLauncher) {
+    install(layout_.programs / "nelvo-command-service");
+    install(layout_.programs / "nelvo-sandbox");
+    BrokerClient broker = BrokerClient::start(layout_);
+    const FileDescriptor socket = broker.startCommandService();
+    EXPECT_EQ(readFrame(socket.get()), "ok");
+    EXPECT_EQ(recorded(), "started --launcher-fd 4 same-session socket launcher closed-above\n");
+}
+
+TEST_F(BrokerTest, StartsTheServiceWithoutALauncherWhenThereIsNone) {
     install(layout_.programs / "nelvo-command-service");
     BrokerClient broker = BrokerClient::start(layout_);
     const FileDescriptor socket = broker.startCommandService();
     EXPECT_EQ(readFrame(socket.get()), "ok");
-    EXPECT_EQ(recorded(), "started same-session socket closed-above\n");
+    EXPECT_EQ(recorded(), "started --launcher-fd -1 same-session socket closed-above\n");
 }
 
 TEST_F(BrokerTest, RelaunchStartsTheCompanionInItsOwnSession) {
@@ -134,6 +143,51 @@ INSTANTIATE_TEST_SUITE_P(
                          fs::create_symlink(p.string() + ".real", p);
                      }},
         IdentityCase{"Directory", [](BrokerTest&, const fs::path& p) { fs::create_directory(p); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A companion able to write its own installation replaces the service program after the broker
+// started; the broker still runs what it took at its start. The swapped-in /bin/true answers
+// nothing, unlike the recording program.
+struct SwapCase {
+    const char* name;
+    void (*swap)(const fs::path& program);
+};
+
+void PrintTo(const SwapCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SwappedHelper : public BrokerTest, public ::testing::WithParamInterface<SwapCase> {
+protected:
+    std::optional<std::string> answerOfAStartedService(BrokerClient& broker) {
+        const FileDescriptor socket = broker.startCommandService();
+        return readFrame(socket.get());
+    }
+};
+
+TEST_P(SwappedHelper, AfterTheBrokerStartedChangesNothingItRuns) {
+    const fs::path service = layout_.programs / "nelvo-command-service";
+    install(service);
+    BrokerClient broker = BrokerClient::start(layout_);
+    GetParam().swap(service);
+    EXPECT_EQ(answerOfAStartedService(broker), "ok");
+    // The same swap before the start is what the broker then runs.
+    BrokerClient later = BrokerClient::start(layout_);
+    EXPECT_EQ(answerOfAStartedService(later), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Broker, SwappedHelper,
+    ::testing::Values(SwapCase{"RenamedOver",
+                               [](const fs::path& program) {
+                                   fs::copy_file("/bin/true", program.string() + ".new");
+                                   fs::rename(program.string() + ".new", program);
+                               }},
+                      SwapCase{"RewrittenInPlace",
+                               [](const fs::path& program) {
+                                   fs::copy_file("/bin/true", program,
+                                                 fs::copy_options::overwrite_existing);
+                               }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,135 @@
+#include "Layers.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace nelvo::sandbox {
+
+namespace {
+
+constexpr const char* layer = "mount namespace";
+constexpr const char* privateTmpOptions = "size=512m,nr_inodes=65536,mode=1777";
+
+bool writeWhole(const char* path, const char* text, int length) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = write(fd, text, length) == length;
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return written;
+}
+
+// Maps the caller's own user and group id, so files keep the owners they have outside.
+StepResult mapOwnIds(uid_t uid, gid_t gid) {
+    char line[64];
+    if (!writeWhole("/proc/self/setgroups", "deny", 4))
+        return LayerFailure{layer, "setgroups", errno};
+    int length = std::snprintf(line, sizeof line, "%u %u 1", uid, uid);
+    if (!writeWhole("/proc/self/uid_map", line, length))
+        return LayerFailure{layer, "uid_map", errno};
+    length = std::snprintf(line, sizeof line, "%u %u 1", gid, gid);
+    if (!writeWhole("/proc/self/gid_map", line, length))
+        return LayerFailure{layer, "gid_map", errno};
+    return std::nullopt;
+}
+
+StepResult setReadOnly(const char* path, bool readOnly, unsigned flags) {
+    mount_attr attr{};
+    (readOnly ? attr.attr_set : attr.attr_clr) = MOUNT_ATTR_RDONLY;
+    if (mount_setattr(AT_FDCWD, path, flags, &attr, sizeof attr) != 0)
+        return LayerFailure{layer, readOnly ? "read-only remount" : "writable remount", errno};
+    return std::nullopt;
+}
+
+// Where the folder lies inside /tmp, the private /tmp gets the directories leading to it.
+bool makeMountPoint(const char* root) {
+    if (std::strncmp(root, "/tmp/", 5) != 0)
+        return true;
+    char path[4096];
+    std::snprintf(path, sizeof path, "%s", root);
+    for (char* slash = path + 5;; ++slash) {
+        const bool last = *slash == '\0';
+        if (*slash == '/' || last) {
+            *slash = '\0';
+            if (mkdir(path, 0700) != 0 && errno != EEXIST)
+                return false;
+            if (last)
+                return true;
+            *slash = '/';
+        }
+    }
+}
+
+} // namespace
+
+StepResult enterPrivateNamespaces(const char* root, View& view) {
+    struct statvfs rootFs {};
+    if (statvfs(root, &rootFs) != 0)
+        return LayerFailure{layer, "statvfs of the folder", errno};
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+
+    // The IPC namespace hides the user's SysV shared memory, queues and semaphores; the PID
+    // namespace holds the command's processes, whose first one the launcher forks next.
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWPID) != 0) {
+        // Distributions may switch user namespaces off; the system call filter then stands in.
+        view = View{};
+        return std::nullopt;
+    }
+    if (auto failure = mapOwnIds(uid, gid))
+        return failure;
+    // Nothing done in here may reach the mounts outside, and nothing mounted outside later (a USB
+    // stick, an automount) may appear in here, where it would not be read-only.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return LayerFailure{layer, "private propagation", errno};
+    // Here-documents, mktemp and compilers need a /tmp; this one is empty and ends with the
+    // command. A system without /tmp keeps it closed. A folder inside /tmp is mounted back below.
+    const int folder = open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return LayerFailure{layer, "opening the folder", errno};
+    if (mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, privateTmpOptions) == 0)
+        view.privateTmp = true;
+    else if (errno != ENOENT)
+        return LayerFailure{layer, "private /tmp", errno};
+    if (view.privateTmp && !makeMountPoint(root))
+        return LayerFailure{layer, "folder inside /tmp", errno};
+    // The folder becomes a mount of its own, so it can stay writable while everything else is not.
+    char folderPath[32];
+    std::snprintf(folderPath, sizeof folderPath, "/proc/self/fd/%d", folder);
+    const int bound = mount(folderPath, root, nullptr, MS_BIND | MS_REC, nullptr);
+    const int saved = errno;
+    close(folder);
+    if (bound != 0)
+        return LayerFailure{layer, "bind mount of the folder", saved};
+    if (auto failure = setReadOnly("/", true, AT_RECURSIVE))
+        return failure;
+    if (view.privateTmp)
+        if (auto failure = setReadOnly("/tmp", false, 0))
+            return failure;
+    if (!(rootFs.f_flag & ST_RDONLY)) {
+        // A read-only file system mounted somewhere below the folder stays read-only.
+        if (setReadOnly(root, false, AT_RECURSIVE))
+            if (auto failure = setReadOnly(root, false, 0))
+                return failure;
+    }
+    view.isolated = true;
+    return std::nullopt;
+}
+
+void mountPrivateProc(View& view) {
+    // The kernel refuses a new procfs where the host's /proc is partly hidden (some containers).
+    view.privateProc =
+        view.isolated &&
+        mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC | MS_RDONLY, nullptr) == 0;
+}
+
+} // namespace nelvo::sandbox
