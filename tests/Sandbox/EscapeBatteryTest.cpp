@@ -156,3 +156,16 @@ TEST_P(EscapeBattery, IsRefusedWithNoEffectOutside) {
 
 INSTANTIATE_TEST_SUITE_P(Attempts, EscapeBattery, ::testing::ValuesIn(attempts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+using SocketPairTypes = SandboxFixture;
+
+// Every type value, with and without the flags a type may carry: only stream and seqpacket pairs.
+TEST_F(SocketPairTypes, AreStreamOrSeqpacketOnly) {
+    const FileResult result =
+        run("python3 -c \"import socket\nfor t in range(16):\n"
+            "    for f in (0, socket.SOCK_CLOEXEC, socket.SOCK_NONBLOCK):\n        try:\n"
+            "            socket.socketpair(socket.AF_UNIX, t | f); print(t, f)\n"
+            "        except OSError: pass\"");
+    EXPECT_EQ(result.stdoutText, "1 0\n1 524288\n1 2048\n5 0\n5 524288\n5 2048\n")
+        << result.stderrText.value_or("");
+}
