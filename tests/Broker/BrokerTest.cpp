@@ -1,10 +1,12 @@
 #include "BrokerClient.h"
 #include "FileFailure.h"
+#include "ProcessSeal.h"
 #include "ServiceWire.h"
 #include "Uuid.h"
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -78,6 +80,15 @@ TEST_F(BrokerTest, RelaunchStartsTheCompanionInItsOwnSession) {
     EXPECT_EQ(recorded(), "started --from-relaunch two words new-session no-socket closed-above\n");
 }
 
+// The companion runs from its file; rewritten since the broker took it, it is not started.
+TEST_F(BrokerTest, RelaunchRefusesACompanionChangedSinceTheStart) {
+    install(layout_.companion);
+    BrokerClient broker = BrokerClient::start(layout_);
+    fs::copy_file("/bin/true", layout_.companion, fs::copy_options::overwrite_existing);
+    EXPECT_THROW(broker.relaunch({}), FileFailure);
+    EXPECT_EQ(recorded(std::chrono::milliseconds(300)), "");
+}
+
 TEST_F(BrokerTest, ExitsWhenTheCompanionGoesAway) {
     std::optional<BrokerClient> broker = BrokerClient::start(layout_);
     broker.reset();
@@ -87,6 +98,45 @@ TEST_F(BrokerTest, ExitsWhenTheCompanionGoesAway) {
     ::alarm(0);
     ASSERT_GT(ended, 0);
     EXPECT_TRUE(WIFEXITED(status));
+}
+
+// The one child of `parent`, from the kernel's list of its children.
+pid_t onlyChildOf(pid_t parent) {
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                           "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
+// In a forked companion stand-in: starts the broker, seals itself if asked, has a service started
+// and opens the fresh service's memory for writing. Exits 0 when that succeeded.
+int openFreshServiceMemory(const InstallLayout& layout, bool sealed) {
+    const pid_t companion = ::fork();
+    if (companion == 0) {
+        BrokerClient broker = BrokerClient::start(layout);
+        if (sealed)
+            ProcessSeal::apply();
+        const FileDescriptor socket = broker.startCommandService();
+        const pid_t service = onlyChildOf(onlyChildOf(::getpid()));
+        const FileDescriptor memory(
+            ::open(("/proc/" + std::to_string(service) + "/mem").c_str(), O_RDWR | O_CLOEXEC));
+        ::_exit(memory.valid() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(companion, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// The moment after its start, before a service could make itself untraceable, is covered by the
+// seal's Landlock domain, and by the service being non-dumpable from its first instruction.
+TEST_F(BrokerTest, AFreshServiceIsOutOfTheSealedCompanionsReach) {
+    install(layout_.programs / "nelvo-command-service");
+    if (::geteuid() == 0)
+        EXPECT_EQ(openFreshServiceMemory(layout_, false), 0) << "root may open it unsealed";
+    else
+        EXPECT_EQ(openFreshServiceMemory(layout_, false), 1) << "the service is dumpable";
+    EXPECT_EQ(openFreshServiceMemory(layout_, true), 1);
 }
 
 struct IdentityCase {

@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
     if (hasSocket) {
         const char frame[] = {0, 0, 0, 2, 'o', 'k'};
         [[maybe_unused]] const auto sent = ::write(3, frame, sizeof frame);
+        // Like a service, it lives until the companion's end closes.
+        char byte;
+        while (::read(3, &byte, 1) > 0) {
+        }
     }
     return 0;
 }
