@@ -108,8 +108,11 @@ FileDescriptor open() {
             throw FileFailure(FileFailure::io);
         return copy;
     }
-    return openTrustedProgram(std::filesystem::read_symlink("/proc/self/exe").parent_path() /
-                              "nelvo-sandbox");
+    FileDescriptor installed = openTrustedProgram(
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "nelvo-sandbox");
+    if (!installed.valid())
+        throw FileFailure(FileFailure::io);
+    return installed;
 }
 
 } // namespace SandboxLauncher

@@ -21,6 +21,8 @@ namespace {
 
 FileDescriptor openTrustedProgram(const std::filesystem::path& program) {
     FileDescriptor fd(::open(program.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid() && errno == ENOENT)
+        return fd;
     if (!fd.valid())
         refuse(program, std::strerror(errno));
     struct stat info {};

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -50,23 +49,11 @@ StepResult setReadOnly(const char* path, bool readOnly, unsigned flags) {
     return std::nullopt;
 }
 
-// Where the folder lies inside /tmp, the private /tmp gets the directories leading to it.
-bool makeMountPoint(const char* root) {
-    if (std::strncmp(root, "/tmp/", 5) != 0)
-        return true;
-    char path[4096];
-    std::snprintf(path, sizeof path, "%s", root);
-    for (char* slash = path + 5;; ++slash) {
-        const bool last = *slash == '\0';
-        if (*slash == '/' || last) {
-            *slash = '\0';
-            if (mkdir(path, 0700) != 0 && errno != EEXIST)
-                return false;
-            if (last)
-                return true;
-            *slash = '/';
-        }
-    }
+// A folder inside /tmp, or one holding it, keeps the real /tmp: writes through a link to a file
+// beside the folder would otherwise seem to succeed, landing in the private copy.
+bool overlapsTmp(const char* root) {
+    return std::strcmp(root, "/") == 0 || std::strcmp(root, "/tmp") == 0 ||
+           std::strncmp(root, "/tmp/", 5) == 0;
 }
 
 } // namespace
@@ -91,25 +78,17 @@ StepResult enterPrivateNamespaces(const char* root, View& view) {
     // stick, an automount) may appear in here, where it would not be read-only.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return LayerFailure{layer, "private propagation", errno};
-    // Here-documents, mktemp and compilers need a /tmp; this one is empty and ends with the
-    // command. A system without /tmp keeps it closed. A folder inside /tmp is mounted back below.
-    const int folder = open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return LayerFailure{layer, "opening the folder", errno};
-    if (mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, privateTmpOptions) == 0)
-        view.privateTmp = true;
-    else if (errno != ENOENT)
-        return LayerFailure{layer, "private /tmp", errno};
-    if (view.privateTmp && !makeMountPoint(root))
-        return LayerFailure{layer, "folder inside /tmp", errno};
     // The folder becomes a mount of its own, so it can stay writable while everything else is not.
-    char folderPath[32];
-    std::snprintf(folderPath, sizeof folderPath, "/proc/self/fd/%d", folder);
-    const int bound = mount(folderPath, root, nullptr, MS_BIND | MS_REC, nullptr);
-    const int saved = errno;
-    close(folder);
-    if (bound != 0)
-        return LayerFailure{layer, "bind mount of the folder", saved};
+    if (mount(root, root, nullptr, MS_BIND | MS_REC, nullptr) != 0)
+        return LayerFailure{layer, "bind mount of the folder", errno};
+    // Here-documents, mktemp and compilers need a /tmp; this one is empty and ends with the
+    // command. A system without /tmp keeps it closed.
+    if (!overlapsTmp(root)) {
+        if (mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, privateTmpOptions) == 0)
+            view.privateTmp = true;
+        else if (errno != ENOENT)
+            return LayerFailure{layer, "private /tmp", errno};
+    }
     if (auto failure = setReadOnly("/", true, AT_RECURSIVE))
         return failure;
     if (view.privateTmp)

@@ -59,6 +59,8 @@ namespace {
 
 FileDescriptor sealedCopy(const std::filesystem::path& program, bool executeOnly) {
     const FileDescriptor file = openTrustedProgram(program);
+    if (!file.valid())
+        throw FileFailure(FileFailure::io);
     constexpr unsigned flags = MFD_CLOEXEC | MFD_ALLOW_SEALING;
     constexpr unsigned mfdExec = 0x10; // MFD_EXEC, newer than this system's headers
     // Systems that make memory files non-executable by default want executability asked for;
