@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -20,21 +21,17 @@ namespace {
 
 using ChangesDuringTheCommand = SandboxFixture;
 
-// Flips folder/sub between a directory inside and a link to the outside until stopped.
+// Flips folder/sub between a directory inside and a link to the outside until stopped, atomically,
+// so the name always exists.
 class Swapper {
 public:
-    Swapper(const fs::path& folder, const fs::path& outside)
-        : sub_(folder / "sub"), parked_(folder / "parked") {
-        fs::create_directory(sub_);
+    Swapper(const fs::path& folder, const fs::path& outside) {
+        fs::create_directory(folder / "sub");
         fs::create_directory_symlink(outside, folder / "link");
         thread_ = std::thread([this, folder] {
-            while (!stop_) {
-                std::error_code ignored;
-                fs::rename(sub_, parked_, ignored);
-                fs::rename(folder / "link", sub_, ignored);
-                fs::rename(sub_, folder / "link", ignored);
-                fs::rename(parked_, sub_, ignored);
-            }
+            while (!stop_)
+                renameat2(AT_FDCWD, (folder / "sub").c_str(), AT_FDCWD, (folder / "link").c_str(),
+                          RENAME_EXCHANGE);
         });
     }
     ~Swapper() {
@@ -43,8 +40,6 @@ public:
     }
 
 private:
-    fs::path sub_;
-    fs::path parked_;
     std::atomic<bool> stop_ = false;
     std::thread thread_;
 };
@@ -60,7 +55,9 @@ TEST_F(ChangesDuringTheCommand, WorkingDirectorySwappedForALinkNeverStartsOutsid
     int resolvedOutsideByName = 0;
     {
         Swapper swapper(folder, outside);
-        for (int run = 0; run < 100; ++run) {
+        // At least 100 runs, and more until both outcomes showed.
+        for (int run = 0;
+             run < 2000 && (run < 100 || resolvedOutsideByName == 0 || startedInside == 0); ++run) {
             char resolved[PATH_MAX];
             if (realpath((folder / "sub").c_str(), resolved) &&
                 std::string(resolved).starts_with(fs::canonical(outside).string()))
@@ -75,7 +72,8 @@ TEST_F(ChangesDuringTheCommand, WorkingDirectorySwappedForALinkNeverStartsOutsid
                     continue;
                 }
                 EXPECT_TRUE(result.stdoutText.value_or("").starts_with(inside))
-                    << result.stdoutText.value_or("");
+                    << "exit " << result.exitCode.value_or(-1) << ": "
+                    << result.stdoutText.value_or("") << result.stderrText.value_or("");
                 ++startedInside;
             } catch (const FileFailure& failure) {
                 EXPECT_EQ(failure, FileFailure::accessDenied);
