@@ -90,13 +90,10 @@ TEST_P(SealedMemory, CannotBeWrittenInAProcessOutsideTheSeal) {
     EXPECT_EQ(attackerStatus(GetParam(), true), 1) << "the sealed process changed the victim";
 }
 
-// The sanitizer build keeps ptrace for the leak checker, so only the plain build runs that row.
+// The sanitizer build keeps ptrace in the filter for the leak checker; the Landlock domain still
+// refuses tracing a process outside it there.
 INSTANTIATE_TEST_SUITE_P(Attacks, SealedMemory,
                          ::testing::Values(Attack{"ProcMem", writeWithProcMem},
-                                           Attack{"ProcessVmWritev", writeWithProcessVmWritev}
-#if !defined(__SANITIZE_ADDRESS__)
-                                           ,
-                                           Attack{"Ptrace", writeWithPtrace}
-#endif
-                                           ),
+                                           Attack{"ProcessVmWritev", writeWithProcessVmWritev},
+                                           Attack{"Ptrace", writeWithPtrace}),
                          [](const auto& info) { return std::string(info.param.name); });
