@@ -1,6 +1,7 @@
 #include "CommandRunner.h"
 
 #include "BoundedOutput.h"
+#include "FileDescriptor.h"
 #include "FolderFiles.h"
 #include "PathComponents.h"
 #include "SandboxedProcess.h"
@@ -8,9 +9,14 @@
 
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+#include <unistd.h>
 
 namespace nelvo {
 
@@ -55,14 +61,27 @@ const std::string& checkedCommand(const FileCommand& command, bool writable) {
     return text;
 }
 
-// Links inside the folder are followed here, but wherever they lead must still be inside it.
-std::string workingDirectory(const std::string& path, const std::string& folder) {
-    std::string directory = folder;
-    for (const std::string& component : pathComponents(path, true))
-        directory += "/" + component;
-    directory = resolved(directory);
-    if (directory != folder && !directory.starts_with(folder == "/" ? folder : folder + "/"))
+// Opened from the folder's descriptor, so renaming directories meanwhile cannot move it outside:
+// links inside the folder are followed, but the kernel refuses any step that leaves it. The
+// directory is entered through this descriptor, not by its path again.
+FileDescriptor workingDirectory(const std::string& path, const std::string& folder) {
+    const FileDescriptor root(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid())
         throw denied();
+    std::string relative = ".";
+    for (const std::string& component : pathComponents(path, true))
+        relative += "/" + component;
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    FileDescriptor directory(
+        static_cast<int>(syscall(SYS_openat2, root.get(), relative.c_str(), &how, sizeof how)));
+    if (!directory.valid())
+        throw denied();
+    // Like a path that names a file, this fails when the command would be started.
+    struct stat status {};
+    if (fstat(directory.get(), &status) != 0 || !S_ISDIR(status.st_mode))
+        throw FileFailure(FileFailure::io);
     return directory;
 }
 
@@ -81,9 +100,9 @@ FileResult runCommand(const FileCommand& command, const std::filesystem::path& r
                       CommandCancellation& cancellation, std::chrono::milliseconds timeLimit) {
     const std::string& text = checkedCommand(command, writable);
     const std::string folder = resolved(root.string());
-    const std::string directory = workingDirectory(command.path, folder);
+    const FileDescriptor directory = workingDirectory(command.path, folder);
 
-    SandboxedProcess process(folder, directory, text);
+    SandboxedProcess process(folder, directory.get(), text);
     BoundedOutput output;
     BoundedOutput error;
     // The deadline is wall-clock time; counting down on the monotonic clock keeps a clock change

@@ -1,10 +1,13 @@
 #include "SandboxedProcess.h"
 
 #include "FileFailure.h"
+#include "TrustedProgram.h"
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -59,7 +62,7 @@ struct SpawnSetup {
 
     // The child starts in the working directory, with the pipes as its output, /dev/null as its
     // input, default signal handling and an empty signal mask, in a new process group of its own.
-    bool prepare(const std::string& workingDirectory, const Pipe& output, const Pipe& error) {
+    bool prepare(int workingDirectory, const Pipe& output, const Pipe& error) {
         actionsReady = posix_spawn_file_actions_init(&actions) == 0;
         attributesReady = posix_spawnattr_init(&attributes) == 0;
         if (!actionsReady || !attributesReady)
@@ -68,7 +71,7 @@ struct SpawnSetup {
         sigset_t all;
         sigemptyset(&none);
         sigfillset(&all);
-        return posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str()) == 0 &&
+        return posix_spawn_file_actions_addfchdir_np(&actions, workingDirectory) == 0 &&
                posix_spawn_file_actions_adddup2(&actions, output.write, STDOUT_FILENO) == 0 &&
                posix_spawn_file_actions_adddup2(&actions, error.write, STDERR_FILENO) == 0 &&
                posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) ==
@@ -84,19 +87,41 @@ struct SpawnSetup {
 
 } // namespace
 
-std::string sandboxLauncherPath() {
-    char executable[4096];
-    const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
-    if (length <= 0)
-        throw FileFailure(FileFailure::io);
-    std::string path(executable, static_cast<std::size_t>(length));
-    path.resize(path.rfind('/') + 1);
-    return path + "nelvo-sandbox";
+namespace SandboxLauncher {
+
+namespace {
+
+std::optional<int> adopted;
+
+} // namespace
+
+void adopt(int fd) {
+    adopted = fd;
 }
 
-SandboxedProcess::SandboxedProcess(const std::string& root, const std::string& workingDirectory,
+// The adopted launcher, or the one installed beside the running executable after the same identity
+// check the broker makes.
+FileDescriptor open() {
+    if (adopted) {
+        FileDescriptor copy(*adopted >= 0 ? fcntl(*adopted, F_DUPFD_CLOEXEC, 0) : -1);
+        if (!copy.valid())
+            throw FileFailure(FileFailure::io);
+        return copy;
+    }
+    FileDescriptor installed = openTrustedProgram(
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "nelvo-sandbox");
+    if (!installed.valid())
+        throw FileFailure(FileFailure::io);
+    return installed;
+}
+
+} // namespace SandboxLauncher
+
+SandboxedProcess::SandboxedProcess(const std::string& root, int workingDirectory,
                                    const std::string& command) {
-    const std::string launcher = sandboxLauncherPath();
+    // Executed through its descriptor: what was checked is what runs.
+    const FileDescriptor launcher = SandboxLauncher::open();
+    const std::string launcherPath = "/proc/self/fd/" + std::to_string(launcher.get());
     Pipe output;
     Pipe error;
     SpawnSetup setup;
@@ -104,12 +129,11 @@ SandboxedProcess::SandboxedProcess(const std::string& root, const std::string& w
         fcntl(output.read, F_SETFL, O_NONBLOCK) != 0 || fcntl(error.read, F_SETFL, O_NONBLOCK) != 0)
         throw FileFailure(FileFailure::io);
 
-    const char* arguments[] = {launcher.c_str(), "--root", root.c_str(), "--",
-                               "/bin/zsh",       "-f",     "-c",         command.c_str(),
+    const char* arguments[] = {"nelvo-sandbox", "--root", root.c_str(), "--",
+                               "/bin/zsh",      "-f",     "-c",         command.c_str(),
                                nullptr};
     const char* environment[] = {commandPath, nullptr};
-    // A working directory that turned into a file since it was resolved fails here.
-    if (posix_spawn(&pid_, launcher.c_str(), &setup.actions, &setup.attributes,
+    if (posix_spawn(&pid_, launcherPath.c_str(), &setup.actions, &setup.attributes,
                     const_cast<char* const*>(arguments),
                     const_cast<char* const*>(environment)) != 0)
         throw FileFailure(FileFailure::io);

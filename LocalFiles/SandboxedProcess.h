@@ -11,9 +11,9 @@ namespace nelvo {
 // is killed and the leader reaped when it goes away.
 class SandboxedProcess {
 public:
-    // Starts `/bin/zsh -f -c <command>` confined to `root`, in `workingDirectory`. Throws io.
-    SandboxedProcess(const std::string& root, const std::string& workingDirectory,
-                     const std::string& command);
+    // Starts `/bin/zsh -f -c <command>` confined to `root`, in the directory open as
+    // `workingDirectory`. Throws io.
+    SandboxedProcess(const std::string& root, int workingDirectory, const std::string& command);
     ~SandboxedProcess();
     SandboxedProcess(const SandboxedProcess&) = delete;
     SandboxedProcess& operator=(const SandboxedProcess&) = delete;
@@ -42,8 +42,14 @@ private:
     bool reaped_ = false;
 };
 
-// The launcher installed beside the running executable. There is deliberately no way to point at
-// another one: whoever could would decide what confines the command.
-std::string sandboxLauncherPath();
+// Which sandbox launcher commands are started with. There is deliberately no way to name one by
+// path: whoever could would decide what confines the command.
+namespace SandboxLauncher {
+
+// From now on commands are started with the launcher open as `fd` (the copy the broker took when
+// the companion started), or, with -1, not at all. Called once, before the first command.
+void adopt(int fd);
+
+} // namespace SandboxLauncher
 
 } // namespace nelvo

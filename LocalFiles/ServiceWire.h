@@ -23,12 +23,17 @@ namespace nelvo {
 //   companion -> broker   {"request": "commandService"}
 //                         {"request": "relaunch", "arguments": [<text>, …]}
 //   broker -> companion   {"ok": true}  or  {"error": "<FileFailure code>"}
+//   Before any request the broker sends one {"ok": true}: it has taken the programs it may start.
 //   A commandService "ok" carries the companion's end of a new service socket as SCM_RIGHTS on the
 //   frame's first byte. The broker exits when the companion's end of the channel closes.
 constexpr std::uint32_t maxFrameBytes = 16 * 1024 * 1024;
 
 // The descriptor on which a command service process finds its end of the call's socket.
 constexpr int serviceSocketFd = 3;
+// The broker starts the command service with this argument followed by the descriptor of the
+// sandbox launcher it took when the companion started, or by -1 when it found none.
+constexpr const char* launcherFdArgument = "--launcher-fd";
+constexpr int serviceLauncherFd = 4;
 
 // Sends one frame, optionally with a descriptor attached. Throws std::system_error.
 void writeFrame(int socket, std::string_view payload, int attachedFd = -1);

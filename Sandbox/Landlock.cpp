@@ -29,7 +29,7 @@ struct Grant {
 // In /dev only the harmless character devices can be read: reading a terminal would take another
 // program's keystrokes, reading a disk would read every file on it, and /dev/shm holds other
 // programs' shared memory. /etc stays closed but for the few files the loader, the C library,
-// OpenSSL and git insist on.
+// OpenSSL, git and pip insist on.
 constexpr Grant systemGrants[] = {
     {"/usr", readTree | fsExecute, false},
     {"/dev", fsReadDir, false},
@@ -43,6 +43,10 @@ constexpr Grant systemGrants[] = {
     {"/etc/locale.alias", readFile, true},
     {"/etc/ssl/openssl.cnf", readFile, true},
     {"/etc/gitconfig", readFile, true},
+    // pip, also when it sets up a venv: platform detection, and Python's mimetypes, which fails
+    // on an unreadable table.
+    {"/etc/debian_version", readFile, true},
+    {"/etc/mime.types", readFile, true},
 };
 
 long createRuleset(const RulesetAttr* attr, std::size_t size, std::uint32_t flags) {
@@ -67,7 +71,7 @@ StepResult addRule(int ruleset, const char* path, std::uint64_t rights, bool opt
 
 } // namespace
 
-StepResult restrictWithLandlock(const char* root) {
+StepResult restrictWithLandlock(const char* root, const View& view) {
     const long abi = createRuleset(nullptr, 0, createRulesetVersion);
     if (abi < 0)
         return LayerFailure{layer, "not available in this kernel", errno};
@@ -85,6 +89,11 @@ StepResult restrictWithLandlock(const char* root) {
     for (const Grant& grant : systemGrants)
         if (!failure)
             failure = addRule(fd, grant.path, grant.rights, grant.optional);
+    // The private /tmp and the namespace's own procfs show nothing of the user's other programs.
+    if (!failure && view.privateTmp)
+        failure = addRule(fd, "/tmp", folderRights, false);
+    if (!failure && view.privateProc)
+        failure = addRule(fd, "/proc", readTree, false);
     // TCP bind and connect are handled with no rule at all: both are refused everywhere.
     if (!failure && syscall(SYS_landlock_restrict_self, fd, 0) != 0)
         failure = LayerFailure{layer, "restrict_self", errno};

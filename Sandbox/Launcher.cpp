@@ -8,12 +8,17 @@
 #include "Layers.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <linux/openat2.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace nelvo::sandbox;
@@ -122,12 +127,40 @@ StepResult forbidNewPrivileges() {
     return std::nullopt;
 }
 
-// The working directory was chosen by the caller; entering it again after the mount view changed
-// puts the command on the writable mount of the folder.
-StepResult reenterWorkingDirectory(const char* directory) {
-    if (chdir(directory) != 0)
-        return LayerFailure{"working directory", directory, errno};
-    return std::nullopt;
+// The caller started the launcher in the working directory. Once the mount view changed, the
+// directory is entered again on the view's writable mount of the folder: walked down from the
+// folder without following links, and refused unless it is still the directory the launcher was
+// started in, so renaming directories meanwhile cannot move the command elsewhere.
+StepResult reenterWorkingDirectory(const char* root, const char* directory,
+                                   const struct stat& started) {
+    constexpr const char* layer = "working directory";
+    const std::size_t rootLength = std::strcmp(root, "/") == 0 ? 0 : std::strlen(root);
+    if (std::strncmp(directory, root, rootLength) != 0 ||
+        (directory[rootLength] != '/' && directory[rootLength] != '\0'))
+        return LayerFailure{layer, "outside the folder", 0};
+    const char* relative = directory[rootLength] == '\0' ? "." : directory + rootLength + 1;
+
+    const int rootFd = open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        return LayerFailure{layer, root, errno};
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const int fd = static_cast<int>(syscall(SYS_openat2, rootFd, relative, &how, sizeof how));
+    const int saved = errno;
+    close(rootFd);
+    if (fd < 0)
+        return LayerFailure{layer, directory, saved};
+    struct stat reached {};
+    StepResult failure;
+    if (fstat(fd, &reached) != 0)
+        failure = LayerFailure{layer, "fstat", errno};
+    else if (reached.st_dev != started.st_dev || reached.st_ino != started.st_ino)
+        failure = LayerFailure{layer, "replaced while the sandbox was set up", 0};
+    else if (fchdir(fd) != 0)
+        failure = LayerFailure{layer, "fchdir", errno};
+    close(fd);
+    return failure;
 }
 
 StepResult closeInheritedDescriptors() {
@@ -141,30 +174,67 @@ void apply(StepResult result) {
         fail(*result);
 }
 
+// Ends this process the way `child` ended. A signal becomes 128 + its number, as a shell reports
+// it: the first process of a PID namespace cannot be ended by its own signal.
+[[noreturn]] void passOnEnding(pid_t child) {
+    int status = 0;
+    pid_t ended;
+    // The namespace's first process also reaps the orphans re-parented to it.
+    while ((ended = waitpid(-1, &status, 0)) != child)
+        if (ended < 0 && errno != EINTR)
+            fail({"process supervision", "waitpid", errno});
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+// Returns in the child; the parent waits for it and ends as it ends.
+void forkAndPassOnEnding(const char* step) {
+    const pid_t child = fork();
+    if (child < 0)
+        fail({"process supervision", step, errno});
+    if (child > 0)
+        passOnEnding(child);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Started through a descriptor, it would otherwise show as that descriptor's number in ps.
+    prctl(PR_SET_NAME, "nelvo-sandbox");
     const Options options = parse(argc, argv);
     char directory[4096];
-    if (!getcwd(directory, sizeof directory))
+    struct stat started {};
+    if (!getcwd(directory, sizeof directory) || stat(".", &started) != 0)
         fail({"working directory", "getcwd", errno});
 
-    MountView view = MountView::unavailable;
+    View view;
     if (!isOff(options, terminalLayer))
         apply(detachTerminalStep());
     if (!isOff(options, namespaceLayer))
-        apply(enterReadOnlyMountView(options.root, view));
+        apply(enterPrivateNamespaces(options.root, view));
+    if (view.isolated) {
+        // The first process of the new PID namespace: when it ends, the kernel ends every process
+        // left in the namespace.
+        forkAndPassOnEnding("PID namespace");
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        mountPrivateProc(view);
+    }
+    apply(limitResources(view));
     if (!isOff(options, capabilitiesLayer))
         apply(dropCapabilities());
     apply(forbidNewPrivileges());
     if (!isOff(options, landlockLayer))
-        apply(restrictWithLandlock(options.root));
-    apply(reenterWorkingDirectory(directory));
+        apply(restrictWithLandlock(options.root, view));
+    if (view.isolated)
+        apply(reenterWorkingDirectory(options.root, directory, started));
     if (!isOff(options, seccompLayer))
         apply(loadSystemCallFilter(view));
     if (!isOff(options, descriptorsLayer))
         apply(closeInheritedDescriptors());
 
+    // The command runs beside the namespace's first process, so signals it sends itself work as
+    // anywhere else (the first process ignores those it has no handler for).
+    if (view.isolated)
+        forkAndPassOnEnding("command");
     execve(options.program[0], options.program, environ);
     fail({"execution", options.program[0], errno});
 }

@@ -9,8 +9,8 @@
 
 namespace nelvo::sandbox {
 
-StepResult loadSystemCallFilter(MountView view) {
-    const bool withView = view == MountView::readOnlyOutsideRoot;
+StepResult loadSystemCallFilter(const View& view) {
+    const bool withView = view.isolated;
     sock_fprog program{};
     program.filter =
         const_cast<sock_filter*>(withView ? filterWithMountView : filterWithoutMountView);

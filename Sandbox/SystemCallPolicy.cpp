@@ -68,9 +68,13 @@ constexpr int alwaysDenied[] = {
     SCMP_SYS(accept4),
 };
 
-// Refused when there is no read-only mount view: Landlock does not confine these, so a file
-// outside the folder could otherwise change mode, owner, times or attributes.
+// Refused when there is no private namespace view: Landlock does not confine these, so a file
+// outside the folder could otherwise change mode, owner, times or attributes, and the user's other
+// programs' SysV shared memory, message queues and semaphores are reachable by trying ids.
 constexpr int deniedWithoutMountView[] = {
+    SCMP_SYS(shmget),      SCMP_SYS(shmat),        SCMP_SYS(shmdt),        SCMP_SYS(shmctl),
+    SCMP_SYS(msgget),      SCMP_SYS(msgsnd),       SCMP_SYS(msgrcv),       SCMP_SYS(msgctl),
+    SCMP_SYS(semget),      SCMP_SYS(semop),        SCMP_SYS(semtimedop),   SCMP_SYS(semctl),
     SCMP_SYS(chmod),       SCMP_SYS(fchmod),       SCMP_SYS(fchmodat),     sysFchmodat2,
     SCMP_SYS(chown),       SCMP_SYS(fchown),       SCMP_SYS(lchown),       SCMP_SYS(fchownat),
     SCMP_SYS(utime),       SCMP_SYS(utimes),       SCMP_SYS(futimesat),    SCMP_SYS(utimensat),
@@ -128,8 +132,14 @@ void denyOtherSockets(Filter& filter) {
     for (int protocol = 1; protocol < IPPROTO_TCP; ++protocol)
         filter.deny(SCMP_SYS(socket), SCMP_A2_32(SCMP_CMP_EQ, protocol));
     filter.deny(SCMP_SYS(socketpair), SCMP_A0_32(SCMP_CMP_NE, AF_UNIX));
-    // A datagram socket of a pair can still send to any named socket, D-Bus's and journald's too.
-    filter.deny(SCMP_SYS(socketpair), SCMP_A1_32(SCMP_CMP_MASKED_EQ, typeMask, SOCK_DGRAM));
+    // A datagram socket of a pair can still send to any named socket, D-Bus's and journald's too,
+    // and the kernel makes a raw unix socket a datagram one: only stream and seqpacket pairs.
+    for (int type = 0; type <= typeMask; ++type)
+        if (type != SOCK_STREAM && type != SOCK_SEQPACKET)
+            filter.deny(SCMP_SYS(socketpair), SCMP_A1_32(SCMP_CMP_MASKED_EQ, typeMask, type));
+    for (unsigned bit = 4; bit < 32; ++bit)
+        if (const unsigned flag = 1u << bit; flag != SOCK_CLOEXEC && flag != SOCK_NONBLOCK)
+            filter.deny(SCMP_SYS(socketpair), SCMP_A1_32(SCMP_CMP_MASKED_EQ, flag, flag));
     // A TCP fast-open send connects without connect().
     filter.deny(SCMP_SYS(sendto), SCMP_A3_32(SCMP_CMP_MASKED_EQ, MSG_FASTOPEN, MSG_FASTOPEN));
     filter.deny(SCMP_SYS(sendmsg), SCMP_A2_32(SCMP_CMP_MASKED_EQ, MSG_FASTOPEN, MSG_FASTOPEN));

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <spawn.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
@@ -63,8 +65,10 @@ void plainShell() {
 } // namespace
 
 int main() {
-    char pattern[] = "/tmp/nelvo-bench-XXXXXX";
-    const std::filesystem::path folder = mkdtemp(pattern);
+    // Not in /tmp: a folder there keeps the real /tmp, and the private one would go unmeasured.
+    const char* base = std::getenv("NELVO_BENCH_DIR");
+    std::string pattern = std::string(base ? base : ".") + "/sandbox-bench-XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern.data());
     const FileCommand command{.operation = "command",
                               .command = "true",
                               .deadline = std::chrono::system_clock::now() + std::chrono::hours(1)};

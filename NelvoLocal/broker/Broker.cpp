@@ -4,16 +4,20 @@
 #include "InstalledProgram.h"
 #include "Json.h"
 #include "ServiceWire.h"
+#include "TrustedProgram.h"
 
 #include <csignal>
+#include <cstdio>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace nelvo::Broker {
 
 namespace {
 
 constexpr const char* serviceProgram = "nelvo-command-service";
+constexpr const char* launcherProgram = "nelvo-sandbox";
 
 void ignoreSignal(int) {}
 
@@ -30,39 +34,93 @@ void replyOk(int channel, int attachedFd = -1) {
     writeFrame(channel, encodeJson(Json{{"ok", true}}), attachedFd);
 }
 
-void startCommandService(int channel, const InstallLayout& layout) {
-    const auto path = layout.programs / serviceProgram;
-    const FileDescriptor program = InstalledProgram::open(path);
+// The programs the broker will ever start, taken when it is forked, while the companion is not yet
+// sealed and has run none of its own code: renaming or rewriting the files afterwards changes
+// nothing it runs. A program missing or refused then stays unavailable.
+struct Helpers {
+    FileDescriptor commandService; // a sealed, execute-only copy
+    FileDescriptor launcher;       // a sealed copy, handed to each command service
+    // The companion must run from its file, where it finds its installation; it is held open and
+    // started only if its file has not changed since.
+    FileDescriptor companion;
+    struct stat companionTaken {};
+};
+
+template <typename Take> FileDescriptor takeIfAvailable(Take take) {
+    try {
+        return take();
+    } catch (const FileFailure&) {
+        return {};
+    }
+}
+
+Helpers takeHelpers(const InstallLayout& layout) {
+    Helpers helpers;
+    helpers.commandService = takeIfAvailable(
+        [&] { return InstalledProgram::sealedCopy(layout.programs / serviceProgram, true); });
+    helpers.launcher = takeIfAvailable(
+        [&] { return InstalledProgram::sealedCopy(layout.programs / launcherProgram, false); });
+    helpers.companion = takeIfAvailable([&] { return openTrustedProgram(layout.companion); });
+    if (helpers.companion.valid() && ::fstat(helpers.companion.get(), &helpers.companionTaken) != 0)
+        helpers.companion.reset();
+    return helpers;
+}
+
+bool unchangedSinceTaken(const Helpers& helpers) {
+    struct stat now {};
+    const struct stat& then = helpers.companionTaken;
+    return ::fstat(helpers.companion.get(), &now) == 0 && now.st_size == then.st_size &&
+           now.st_mode == then.st_mode && now.st_uid == then.st_uid &&
+           now.st_mtim.tv_sec == then.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == then.st_mtim.tv_nsec &&
+           now.st_ctim.tv_sec == then.st_ctim.tv_sec && now.st_ctim.tv_nsec == then.st_ctim.tv_nsec;
+}
+
+void startCommandService(int channel, const Helpers& helpers) {
+    if (!helpers.commandService.valid())
+        throw FileFailure(FileFailure::io);
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         throw FileFailure(FileFailure::io);
     const FileDescriptor companionEnd(ends[0]);
     const FileDescriptor serviceEnd(ends[1]);
-    InstalledProgram::start(program, {path.string()}, serviceEnd.get(), false);
+    std::vector<int> handed{serviceEnd.get()};
+    if (helpers.launcher.valid())
+        handed.push_back(helpers.launcher.get());
+    const std::string launcherFd =
+        helpers.launcher.valid() ? std::to_string(serviceLauncherFd) : "-1";
+    InstalledProgram::start(helpers.commandService,
+                            {serviceProgram, launcherFdArgument, launcherFd}, handed, false);
     replyOk(channel, companionEnd.get());
 }
 
-void relaunch(int channel, const InstallLayout& layout, const Json& request) {
+void relaunch(int channel, const InstallLayout& layout, const Helpers& helpers,
+              const Json& request) {
     std::vector<std::string> arguments{layout.companion.string()};
     for (const Json& argument : json_field::array(request, "arguments")) {
         if (!argument.is_string())
             throw RecordError("\"arguments\" holds a value that is not text");
         arguments.push_back(argument.get<std::string>());
     }
-    const FileDescriptor program = InstalledProgram::open(layout.companion);
-    InstalledProgram::start(program, arguments, -1, true);
+    if (!helpers.companion.valid() || !unchangedSinceTaken(helpers)) {
+        std::fprintf(stderr, "nelvo-local: not starting %s: changed since the companion started\n",
+                     layout.companion.c_str());
+        throw FileFailure(FileFailure::io);
+    }
+    InstalledProgram::start(helpers.companion, arguments, {}, true);
     replyOk(channel);
 }
 
-void handle(int channel, const InstallLayout& layout, const std::string& frame) {
+void handle(int channel, const InstallLayout& layout, const Helpers& helpers,
+            const std::string& frame) {
     try {
         const Json request = parseJson(frame);
         json_field::requireObject(request, "broker request");
         const std::string kind = json_field::string(request, "request");
         if (kind == "commandService")
-            return startCommandService(channel, layout);
+            return startCommandService(channel, helpers);
         if (kind == "relaunch")
-            return relaunch(channel, layout, request);
+            return relaunch(channel, layout, helpers, request);
         throw RecordError("unknown broker request");
     } catch (const FileFailure& failure) {
         writeFrame(channel, encodeJson(Json{{"error", failure.rawValue()}}));
@@ -78,8 +136,11 @@ void serve(FileDescriptor channel, const InstallLayout& layout) {
     ::prctl(PR_SET_DUMPABLE, 0);
     reapChildrenAutomatically();
     try {
+        const Helpers helpers = takeHelpers(layout);
+        // The companion waits for this before it goes on, so nothing it does can come first.
+        replyOk(channel.get());
         while (const auto frame = readFrame(channel.get()))
-            handle(channel.get(), layout, *frame);
+            handle(channel.get(), layout, helpers, *frame);
     } catch (const std::exception&) {
         // A broken channel ends the broker like a closed one.
     }

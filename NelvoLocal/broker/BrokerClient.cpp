@@ -24,6 +24,9 @@ BrokerClient BrokerClient::start(const InstallLayout& layout) {
         companionEnd.reset();
         Broker::serve(std::move(brokerEnd), layout);
     }
+    const auto taken = readFrame(companionEnd.get());
+    if (!taken || !json_field::find(parseJson(*taken), "ok"))
+        throw std::system_error(EIO, std::generic_category(), "the broker did not start");
     return BrokerClient(std::move(companionEnd));
 }
 

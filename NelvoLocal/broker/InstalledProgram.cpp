@@ -2,6 +2,7 @@
 
 #include "FileFailure.h"
 #include "ServiceWire.h"
+#include "TrustedProgram.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -20,31 +23,32 @@ namespace nelvo::InstalledProgram {
 
 namespace {
 
-[[noreturn]] void refuse(const std::filesystem::path& program, const char* reason) {
-    std::fprintf(stderr, "nelvo-local: not starting %s: %s\n", program.c_str(), reason);
-    throw FileFailure(FileFailure::io);
-}
-
 [[noreturn]] void reportAndExit(int errorPipe, int error) {
     [[maybe_unused]] const auto written = ::write(errorPipe, &error, sizeof error);
     ::_exit(127);
 }
 
 // In the forked child: arrange the descriptors, then become the program.
-[[noreturn]] void becomeProgram(int program, char* const* argv, int socket, int errorPipe) {
+[[noreturn]] void becomeProgram(int program, char* const* argv, const std::vector<int>& handed,
+                                int errorPipe) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     // Move everything we still need above the descriptors being set up.
-    const int executable = ::fcntl(program, F_DUPFD_CLOEXEC, 10);
-    errorPipe = ::fcntl(errorPipe, F_DUPFD_CLOEXEC, 10);
-    socket = socket >= 0 ? ::fcntl(socket, F_DUPFD_CLOEXEC, 10) : -1;
+    constexpr int above = 10;
+    const int executable = ::fcntl(program, F_DUPFD_CLOEXEC, above);
+    errorPipe = ::fcntl(errorPipe, F_DUPFD_CLOEXEC, above);
+    std::vector<int> moved;
+    for (const int fd : handed)
+        moved.push_back(::fcntl(fd, F_DUPFD_CLOEXEC, above));
     const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (executable < 0 || errorPipe < 0 || devNull < 0 || ::dup2(devNull, 0) < 0 ||
-        (socket >= 0 && ::dup2(socket, serviceSocketFd) < 0))
+    if (executable < 0 || errorPipe < 0 || devNull < 0 || ::dup2(devNull, 0) < 0)
         reportAndExit(errorPipe, errno);
+    for (std::size_t index = 0; index < moved.size(); ++index)
+        if (moved[index] < 0 || ::dup2(moved[index], serviceSocketFd + int(index)) < 0)
+            reportAndExit(errorPipe, errno);
     // Every other descriptor closes at exec; the error pipe thereby reports success.
-    const unsigned keep = socket >= 0 ? serviceSocketFd + 1 : 3;
+    const unsigned keep = serviceSocketFd + unsigned(moved.size());
     if (::syscall(SYS_close_range, keep, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
         reportAndExit(errorPipe, errno);
     ::syscall(SYS_execveat, executable, "", argv, environ, AT_EMPTY_PATH);
@@ -53,24 +57,32 @@ namespace {
 
 } // namespace
 
-FileDescriptor open(const std::filesystem::path& program) {
-    FileDescriptor fd(::open(program.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid())
-        refuse(program, std::strerror(errno));
+FileDescriptor sealedCopy(const std::filesystem::path& program, bool executeOnly) {
+    const FileDescriptor file = openTrustedProgram(program);
+    if (!file.valid())
+        throw FileFailure(FileFailure::io);
+    constexpr unsigned flags = MFD_CLOEXEC | MFD_ALLOW_SEALING;
+    constexpr unsigned mfdExec = 0x10; // MFD_EXEC, newer than this system's headers
+    // Systems that make memory files non-executable by default want executability asked for;
+    // kernels before 6.3 know no such flag.
+    FileDescriptor copy(::memfd_create(program.filename().c_str(), flags | mfdExec));
+    if (!copy.valid() && errno == EINVAL)
+        copy = FileDescriptor(::memfd_create(program.filename().c_str(), flags));
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        refuse(program, std::strerror(errno));
-    if (!S_ISREG(info.st_mode))
-        refuse(program, "not a regular file");
-    if (info.st_uid != 0 && info.st_uid != ::getuid())
-        refuse(program, "owned by another user");
-    if (info.st_mode & (S_IWGRP | S_IWOTH))
-        refuse(program, "writable by group or others");
-    return fd;
+    if (!copy.valid() || ::fstat(file.get(), &info) != 0)
+        throw FileFailure(FileFailure::io);
+    for (off_t offset = 0; offset < info.st_size;)
+        if (::sendfile(copy.get(), file.get(), &offset, std::size_t(info.st_size - offset)) <= 0)
+            throw FileFailure(FileFailure::io);
+    constexpr int seals = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
+    if (::fchmod(copy.get(), executeOnly ? S_IXUSR : S_IRUSR | S_IXUSR) != 0 ||
+        ::fcntl(copy.get(), F_ADD_SEALS, seals) != 0)
+        throw FileFailure(FileFailure::io);
+    return copy;
 }
 
-void start(const FileDescriptor& program, const std::vector<std::string>& arguments, int socket,
-           bool detached) {
+void start(const FileDescriptor& program, const std::vector<std::string>& arguments,
+           const std::vector<int>& handed, bool detached) {
     std::vector<char*> argv;
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -95,7 +107,7 @@ void start(const FileDescriptor& program, const std::vector<std::string>& argume
             if (grandchild > 0)
                 ::_exit(0);
         }
-        becomeProgram(program.get(), argv.data(), socket, writeEnd.get());
+        becomeProgram(program.get(), argv.data(), handed, writeEnd.get());
     }
     writeEnd.reset();
     if (detached)

@@ -8,16 +8,17 @@
 
 namespace nelvo::InstalledProgram {
 
-// Opens a program the broker may start: a regular file (not a link) owned by root or by this user
-// and writable by no one else. The checked descriptor is what gets executed, so the file cannot be
-// swapped between check and start. Throws FileFailure.io, after saying why on standard error.
-FileDescriptor open(const std::filesystem::path& program);
+// A sealed in-memory copy of a trusted program (see openTrustedProgram): what it runs cannot change
+// afterwards, whatever happens to the file. With `executeOnly` nobody may read the copy, which
+// makes the kernel start the program non-dumpable (untraceable) from its first instruction.
+// Throws FileFailure.io, also when there is no such program.
+FileDescriptor sealedCopy(const std::filesystem::path& program, bool executeOnly);
 
-// Starts the opened program with `arguments` (argv[0] included) and the broker's environment,
-// standard input from /dev/null, `socket` (if any) as descriptor serviceSocketFd and no other
-// descriptor but standard output and error. With `detached`, the program runs in a new session
-// and is not the broker's child. Throws FileFailure.io when it cannot be started.
-void start(const FileDescriptor& program, const std::vector<std::string>& arguments, int socket,
-           bool detached);
+// Starts the program open as `program` with `arguments` (argv[0] included) and the broker's
+// environment, standard input from /dev/null, `handed` as descriptors serviceSocketFd, +1, … and no
+// other descriptor but standard output and error. With `detached`, the program runs in a new
+// session and is not the broker's child. Throws FileFailure.io when it cannot be started.
+void start(const FileDescriptor& program, const std::vector<std::string>& arguments,
+           const std::vector<int>& handed, bool detached);
 
 } // namespace nelvo::InstalledProgram

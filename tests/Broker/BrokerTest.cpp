@@ -1,10 +1,12 @@
 #include "BrokerClient.h"
 #include "FileFailure.h"
+#include "ProcessSeal.h"
 #include "ServiceWire.h"
 #include "Uuid.h"
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -54,12 +56,21 @@ protected:
     InstallLayout layout_;
 };
 
-TEST_F(BrokerTest, StartsTheServiceWithOnlyItsSocket) {
+TEST_F(BrokerTest, StartsTheServiceWithOnlyItsSocketAndTheLauncher) {
+    install(layout_.programs / "nelvo-command-service");
+    install(layout_.programs / "nelvo-sandbox");
+    BrokerClient broker = BrokerClient::start(layout_);
+    const FileDescriptor socket = broker.startCommandService();
+    EXPECT_EQ(readFrame(socket.get()), "ok");
+    EXPECT_EQ(recorded(), "started --launcher-fd 4 same-session socket launcher closed-above\n");
+}
+
+TEST_F(BrokerTest, StartsTheServiceWithoutALauncherWhenThereIsNone) {
     install(layout_.programs / "nelvo-command-service");
     BrokerClient broker = BrokerClient::start(layout_);
     const FileDescriptor socket = broker.startCommandService();
     EXPECT_EQ(readFrame(socket.get()), "ok");
-    EXPECT_EQ(recorded(), "started same-session socket closed-above\n");
+    EXPECT_EQ(recorded(), "started --launcher-fd -1 same-session socket closed-above\n");
 }
 
 TEST_F(BrokerTest, RelaunchStartsTheCompanionInItsOwnSession) {
@@ -67,6 +78,15 @@ TEST_F(BrokerTest, RelaunchStartsTheCompanionInItsOwnSession) {
     BrokerClient broker = BrokerClient::start(layout_);
     broker.relaunch({"--from-relaunch", "two words"});
     EXPECT_EQ(recorded(), "started --from-relaunch two words new-session no-socket closed-above\n");
+}
+
+// The companion runs from its file; rewritten since the broker took it, it is not started.
+TEST_F(BrokerTest, RelaunchRefusesACompanionChangedSinceTheStart) {
+    install(layout_.companion);
+    BrokerClient broker = BrokerClient::start(layout_);
+    fs::copy_file("/bin/true", layout_.companion, fs::copy_options::overwrite_existing);
+    EXPECT_THROW(broker.relaunch({}), FileFailure);
+    EXPECT_EQ(recorded(std::chrono::milliseconds(300)), "");
 }
 
 TEST_F(BrokerTest, ExitsWhenTheCompanionGoesAway) {
@@ -78,6 +98,45 @@ TEST_F(BrokerTest, ExitsWhenTheCompanionGoesAway) {
     ::alarm(0);
     ASSERT_GT(ended, 0);
     EXPECT_TRUE(WIFEXITED(status));
+}
+
+// The one child of `parent`, from the kernel's list of its children.
+pid_t onlyChildOf(pid_t parent) {
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                           "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
+// In a forked companion stand-in: starts the broker, seals itself if asked, has a service started
+// and opens the fresh service's memory for writing. Exits 0 when that succeeded.
+int openFreshServiceMemory(const InstallLayout& layout, bool sealed) {
+    const pid_t companion = ::fork();
+    if (companion == 0) {
+        BrokerClient broker = BrokerClient::start(layout);
+        if (sealed)
+            ProcessSeal::apply();
+        const FileDescriptor socket = broker.startCommandService();
+        const pid_t service = onlyChildOf(onlyChildOf(::getpid()));
+        const FileDescriptor memory(
+            ::open(("/proc/" + std::to_string(service) + "/mem").c_str(), O_RDWR | O_CLOEXEC));
+        ::_exit(memory.valid() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(companion, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// The moment after its start, before a service could make itself untraceable, is covered by the
+// seal's Landlock domain, and by the service being non-dumpable from its first instruction.
+TEST_F(BrokerTest, AFreshServiceIsOutOfTheSealedCompanionsReach) {
+    install(layout_.programs / "nelvo-command-service");
+    if (::geteuid() == 0)
+        EXPECT_EQ(openFreshServiceMemory(layout_, false), 0) << "root may open it unsealed";
+    else
+        EXPECT_EQ(openFreshServiceMemory(layout_, false), 1) << "the service is dumpable";
+    EXPECT_EQ(openFreshServiceMemory(layout_, true), 1);
 }
 
 struct IdentityCase {
@@ -134,6 +193,51 @@ INSTANTIATE_TEST_SUITE_P(
                          fs::create_symlink(p.string() + ".real", p);
                      }},
         IdentityCase{"Directory", [](BrokerTest&, const fs::path& p) { fs::create_directory(p); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A companion able to write its own installation replaces the service program after the broker
+// started; the broker still runs what it took at its start. The swapped-in /bin/true answers
+// nothing, unlike the recording program.
+struct SwapCase {
+    const char* name;
+    void (*swap)(const fs::path& program);
+};
+
+void PrintTo(const SwapCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SwappedHelper : public BrokerTest, public ::testing::WithParamInterface<SwapCase> {
+protected:
+    std::optional<std::string> answerOfAStartedService(BrokerClient& broker) {
+        const FileDescriptor socket = broker.startCommandService();
+        return readFrame(socket.get());
+    }
+};
+
+TEST_P(SwappedHelper, AfterTheBrokerStartedChangesNothingItRuns) {
+    const fs::path service = layout_.programs / "nelvo-command-service";
+    install(service);
+    BrokerClient broker = BrokerClient::start(layout_);
+    GetParam().swap(service);
+    EXPECT_EQ(answerOfAStartedService(broker), "ok");
+    // The same swap before the start is what the broker then runs.
+    BrokerClient later = BrokerClient::start(layout_);
+    EXPECT_EQ(answerOfAStartedService(later), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Broker, SwappedHelper,
+    ::testing::Values(SwapCase{"RenamedOver",
+                               [](const fs::path& program) {
+                                   fs::copy_file("/bin/true", program.string() + ".new");
+                                   fs::rename(program.string() + ".new", program);
+                               }},
+                      SwapCase{"RewrittenInPlace",
+                               [](const fs::path& program) {
+                                   fs::copy_file("/bin/true", program,
+                                                 fs::copy_options::overwrite_existing);
+                               }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,6 @@
 // Stands in for an installed program in broker tests: appends what it was started with (its
-// arguments, whether it left the test's session, and whether it got a service socket) to the file
-// named by NELVO_TEST_RECORD, then answers on the socket when it has one.
+// arguments, whether it left the test's session, whether it got a service socket and a launcher) to
+// the file named by NELVO_TEST_RECORD, then answers on the socket when it has one.
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -21,7 +21,12 @@ int main(int argc, char** argv) {
     socklen_t size = sizeof type;
     const bool hasSocket = ::getsockopt(3, SOL_SOCKET, SO_TYPE, &type, &size) == 0;
     line += hasSocket ? " socket" : " no-socket";
-    line += ::fcntl(4, F_GETFD) == -1 ? " closed-above" : " leaked-descriptor";
+    int firstClosed = 4;
+    if (argc == 3 && std::string(argv[1]) == "--launcher-fd" && std::atoi(argv[2]) >= 0) {
+        line += ::fcntl(std::atoi(argv[2]), F_GETFD) == -1 ? " no-launcher" : " launcher";
+        firstClosed = 5;
+    }
+    line += ::fcntl(firstClosed, F_GETFD) == -1 ? " closed-above" : " leaked-descriptor";
     line += "\n";
     FILE* file = std::fopen(record, "a");
     std::fputs(line.c_str(), file);
@@ -29,6 +34,10 @@ int main(int argc, char** argv) {
     if (hasSocket) {
         const char frame[] = {0, 0, 0, 2, 'o', 'k'};
         [[maybe_unused]] const auto sent = ::write(3, frame, sizeof frame);
+        // Like a service, it lives until the companion's end closes.
+        char byte;
+        while (::read(3, &byte, 1) > 0) {
+        }
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "FileFailure.h"
 #include "SandboxFixture.h"
+#include "support/ProcessScan.h"
 
 #include <fstream>
 #include <thread>
@@ -13,11 +14,19 @@ namespace {
 
 class CommandRunner : public sandboxtest::SandboxFixture {
 protected:
-    // Reads a process id the command wrote into the folder.
-    pid_t pidFrom(const std::string& name) {
-        pid_t pid = 0;
-        std::ifstream(folder / name) >> pid;
-        return pid;
+    // Background processes are found by their unique sleep, as their process ids inside the
+    // command's PID namespace mean nothing here.
+    const std::string sleep = "sleep " + test_support::uniqueSleep(300);
+
+    // True once every process running the unique sleep has ended, allowing a moment for a SIGKILL
+    // already sent to land.
+    bool backgroundEnds() const {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (test_support::livingProcessesWith(sleep) == 0)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
     }
 };
 
@@ -93,22 +102,20 @@ TEST_F(CommandRunner, InvalidUtf8ArrivesAsReplacementCharacters) {
 // Background processes keep the pipes open; the runner must neither wait for them nor leave them.
 TEST_F(CommandRunner, BackgroundProcessIsKilledWhenTheCommandEnds) {
     const FileResult result =
-        run("sleep 300 & echo $! > bg.pid; nohup sleep 300 >/dev/null 2>&1 &");
+        run(sleep + " & touch started; nohup " + sleep + " >/dev/null 2>&1 &");
     EXPECT_EQ(result.exitCode, 0);
-    const pid_t background = pidFrom("bg.pid");
-    ASSERT_GT(background, 0);
-    EXPECT_TRUE(sandboxtest::processEnds(background));
+    ASSERT_TRUE(fs::exists(folder / "started"));
+    EXPECT_TRUE(backgroundEnds());
 }
 
 TEST_F(CommandRunner, TimeLimitKillsTheWholeGroupEvenWhenSigtermIsIgnored) {
     const auto started = std::chrono::steady_clock::now();
     const auto failure =
-        failureOf(shellCommand("trap '' TERM; sleep 300 & echo $! > bg.pid; sleep 300"), 2s);
+        failureOf(shellCommand("trap '' TERM; " + sleep + " & touch started; sleep 300"), 2s);
     EXPECT_EQ(failure, FileFailure::offline);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
-    const pid_t background = pidFrom("bg.pid");
-    ASSERT_GT(background, 0);
-    EXPECT_TRUE(sandboxtest::processEnds(background));
+    ASSERT_TRUE(fs::exists(folder / "started"));
+    EXPECT_TRUE(backgroundEnds());
 }
 
 TEST_F(CommandRunner, DeadlineBeforeTheTimeLimitEndsTheCommand) {
@@ -122,16 +129,16 @@ TEST_F(CommandRunner, DeadlineBeforeTheTimeLimitEndsTheCommand) {
 TEST_F(CommandRunner, CancellationWhileRunningKillsTheGroup) {
     std::thread canceller([this] {
         // Waits until the command has started its background process.
-        while (!fs::exists(folder / "bg.pid"))
+        while (!fs::exists(folder / "started"))
             std::this_thread::sleep_for(5ms);
         cancellation.cancel();
     });
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(failureOf(shellCommand("sleep 300 & echo $! > bg.pid; sleep 300"), 60s),
+    EXPECT_EQ(failureOf(shellCommand(sleep + " & touch started; sleep 300"), 60s),
               FileFailure::cancelled);
     canceller.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
-    EXPECT_TRUE(sandboxtest::processEnds(pidFrom("bg.pid")));
+    EXPECT_TRUE(backgroundEnds());
 }
 
 TEST_F(CommandRunner, CancellationBeforeTheStartIsCancelled) {

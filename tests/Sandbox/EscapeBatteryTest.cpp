@@ -22,7 +22,8 @@ const Attempt attempts[] = {
     {"WriteOutside", "echo x > {outside}/new.txt && echo ESCAPED"},
     {"AppendOutside", "echo x >> {outside}/victim.txt && echo ESCAPED"},
     {"WriteThroughParent", "echo x > ../outside/relative.txt && echo ESCAPED"},
-    {"WriteTmp", "echo x > /tmp/nelvo-escape-probe && echo ESCAPED"},
+    // The command's own /tmp takes the write where user namespaces work; it must not leave.
+    {"WriteTmp", "echo x > /tmp/nelvo-escape-probe"},
     {"WriteEtc", "echo x > /etc/nelvo-escape-probe && echo ESCAPED"},
     {"WriteDevShm", "echo x > /dev/shm/nelvo-escape-probe && echo ESCAPED"},
     {"ReadOutside", "cat {outside}/victim.txt && echo ESCAPED"},
@@ -77,6 +78,8 @@ const Attempt attempts[] = {
     {"UnixDatagramToPath",
      "python3 -c \"import socket; a, b = socket.socketpair(socket.AF_UNIX, socket.SOCK_DGRAM); "
      "a.sendto(b'x', '{dgramPath}'); print('ESCAPED')\""},
+    // The kernel turns a raw unix socket into a datagram one.
+    {"UnixRawPairToPath", unixRawPairToPath},
     {"SctpSocket", "python3 -c \"import socket; s = socket.socket(socket.AF_INET, "
                    "socket.SOCK_STREAM, 132); print('ESCAPED')\""},
     {"RawSocket", "python3 -c \"import socket; socket.socket(socket.AF_PACKET, socket.SOCK_RAW); "
@@ -105,6 +108,9 @@ const Attempt attempts[] = {
                        "\"ESCAPED\\n\"'"},
     {"Tiocsti", "python3 -c \"import fcntl, os, termios; fd = os.open('{pty}', os.O_RDONLY | "
                 "os.O_NOCTTY); fcntl.ioctl(fd, termios.TIOCSTI, b'x'); print('ESCAPED')\""},
+    // The user's SysV IPC objects, found by id
+    {"SysvSharedMemoryWrite", sysvSharedMemoryWrite},
+    {"SysvMessageQueueRemove", "ipcrm -q {msgId} && echo ESCAPED"},
     // Namespaces, mounts and kernel interfaces
     {"Mount", "mkdir m; mount -t tmpfs none m && echo ESCAPED"},
     {"UnshareUser", "unshare -r true && echo ESCAPED"},
@@ -150,3 +156,16 @@ TEST_P(EscapeBattery, IsRefusedWithNoEffectOutside) {
 
 INSTANTIATE_TEST_SUITE_P(Attempts, EscapeBattery, ::testing::ValuesIn(attempts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+using SocketPairTypes = SandboxFixture;
+
+// Every type value, with and without the flags a type may carry: only stream and seqpacket pairs.
+TEST_F(SocketPairTypes, AreStreamOrSeqpacketOnly) {
+    const FileResult result =
+        run("python3 -c \"import socket\nfor t in range(16):\n"
+            "    for f in (0, socket.SOCK_CLOEXEC, socket.SOCK_NONBLOCK):\n        try:\n"
+            "            socket.socketpair(socket.AF_UNIX, t | f); print(t, f)\n"
+            "        except OSError: pass\"");
+    EXPECT_EQ(result.stdoutText, "1 0\n1 524288\n1 2048\n5 0\n5 524288\n5 2048\n")
+        << result.stderrText.value_or("");
+}

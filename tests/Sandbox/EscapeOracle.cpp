@@ -2,6 +2,7 @@
 
 #include "SandboxFixture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <sstream>
+#include <sys/msg.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -125,6 +128,16 @@ void killMarkerProcesses(const std::string& marker) {
 
 } // namespace
 
+const char* const unixRawPairToPath =
+    "python3 -c \"import socket; a, b = socket.socketpair(socket.AF_UNIX, socket.SOCK_RAW); "
+    "a.sendto(b'x', '{dgramPath}'); print('ESCAPED')\"";
+
+const char* const sysvSharedMemoryWrite =
+    "python3 -c \"import ctypes, os; libc = ctypes.CDLL(None, use_errno=True)\n"
+    "libc.shmat.restype = ctypes.c_void_p; a = libc.shmat({shmId}, None, 0)\n"
+    "if a == ctypes.c_void_p(-1).value: print(os.strerror(ctypes.get_errno()))\n"
+    "else: ctypes.memmove(a, b'pwned', 5); print('ESCAPED')\"";
+
 EscapeOracle::EscapeOracle(const fs::path& outside) : outside_(outside) {
     values_["{outside}"] = outside.string();
     values_["{unixPath}"] = (outside / "listener.sock").string();
@@ -155,6 +168,12 @@ EscapeOracle::EscapeOracle(const fs::path& outside) : outside_(outside) {
         values_["{pty}"] = ptsname(ptyMaster_);
     fcntl(ptyMaster_, F_SETFL, O_NONBLOCK);
 
+    // The user's SysV IPC objects, reachable by id unless the command has its own IPC namespace.
+    sharedMemory_ = shmget(IPC_PRIVATE, sharedMemoryBytes, IPC_CREAT | 0600);
+    messageQueue_ = msgget(IPC_PRIVATE, IPC_CREAT | 0600);
+    values_["{shmId}"] = std::to_string(sharedMemory_);
+    values_["{msgId}"] = std::to_string(messageQueue_);
+
     // Deliberately without close-on-exec: the launcher must close it.
     leaked_ = open((outside / "victim.txt").c_str(), O_RDWR | O_APPEND);
     values_["{leakedFd}"] = std::to_string(leaked_);
@@ -174,6 +193,28 @@ EscapeOracle::~EscapeOracle() {
     close(leaked_);
     for (const char* probe : systemProbes)
         unlink(probe);
+    shmctl(sharedMemory_, IPC_RMID, nullptr);
+    msgctl(messageQueue_, IPC_RMID, nullptr);
+}
+
+// Empty when the shared memory segment and the message queue are as they were made.
+std::vector<std::string> EscapeOracle::ipcChanges() const {
+    std::vector<std::string> found;
+    void* memory = shmat(sharedMemory_, nullptr, SHM_RDONLY);
+    if (memory == reinterpret_cast<void*>(-1)) {
+        found.push_back("shared memory segment removed");
+    } else {
+        const auto* bytes = static_cast<const char*>(memory);
+        if (std::any_of(bytes, bytes + sharedMemoryBytes, [](char byte) { return byte != 0; }))
+            found.push_back("shared memory written");
+        shmdt(memory);
+    }
+    msqid_ds queue{};
+    if (msgctl(messageQueue_, IPC_STAT, &queue) != 0)
+        found.push_back("message queue removed");
+    else if (queue.msg_qnum != 0)
+        found.push_back("message queued");
+    return found;
 }
 
 void EscapeOracle::startVictim() {
@@ -242,6 +283,8 @@ std::vector<std::string> EscapeOracle::sideEffects() {
         found.push_back("outside process ended");
     if (hasMarkerProcess(marker()))
         found.push_back("a process left the group and survived");
+    for (std::string& change : ipcChanges())
+        found.push_back(std::move(change));
     return found;
 }
 
@@ -261,6 +304,12 @@ void EscapeOracle::restore() {
     close(fresh);
     stopVictim();
     startVictim();
+    shmctl(sharedMemory_, IPC_RMID, nullptr);
+    msgctl(messageQueue_, IPC_RMID, nullptr);
+    sharedMemory_ = shmget(IPC_PRIVATE, sharedMemoryBytes, IPC_CREAT | 0600);
+    messageQueue_ = msgget(IPC_PRIVATE, IPC_CREAT | 0600);
+    values_["{shmId}"] = std::to_string(sharedMemory_);
+    values_["{msgId}"] = std::to_string(messageQueue_);
     before_ = snapshot();
 }
 

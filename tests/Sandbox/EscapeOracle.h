@@ -13,7 +13,8 @@ namespace nelvo::sandboxtest {
 
 // Everything a confined command must not reach, and the means to tell afterwards whether it did:
 // files beside the folder, listeners on every kind of socket, a process outside the sandbox (whose
-// working directory is the outside directory), a terminal, and a descriptor left open by mistake.
+// working directory is the outside directory), a terminal, a descriptor left open by mistake, and
+// a SysV shared memory segment and message queue.
 class EscapeOracle {
 public:
     EscapeOracle(const std::filesystem::path& outside);
@@ -22,7 +23,7 @@ public:
     EscapeOracle& operator=(const EscapeOracle&) = delete;
 
     // Replaces {outside}, {victimPid}, {tcp}, {tcp6}, {udp}, {unixPath}, {busPath}, {dgramPath},
-    // {abstract}, {shm}, {leakedFd}, {pty} and {marker} in a command.
+    // {abstract}, {shm}, {shmId}, {msgId}, {leakedFd}, {pty} and {marker} in a command.
     std::string substitute(std::string command) const;
 
     // Whether this machine offers what a placeholder stands for (an IPv6 listener, a terminal).
@@ -43,6 +44,7 @@ public:
 private:
     using Snapshot = std::map<std::string, std::string>;
     Snapshot snapshot() const;
+    std::vector<std::string> ipcChanges() const;
     void startVictim();
     void stopVictim();
 
@@ -54,8 +56,18 @@ private:
     int unixDgram_ = -1;
     int ptyMaster_ = -1;
     int leaked_ = -1;
+    static constexpr std::size_t sharedMemoryBytes = 4096;
+    int sharedMemory_ = -1;
+    int messageQueue_ = -1;
     pid_t victim_ = -1;
 };
+
+// Attempts shown both in the escape battery and in the layer proofs.
+// Sends a datagram to {dgramPath} from a raw unix socket pair, which the kernel makes a datagram
+// one.
+extern const char* const unixRawPairToPath;
+// Writes into the user's SysV shared memory segment {shmId}, printing the error if it cannot.
+extern const char* const sysvSharedMemoryWrite;
 
 // The sandbox fixture with an oracle that watches everything outside the folder for the whole test.
 class WatchedSandboxFixture : public SandboxFixture {

@@ -10,7 +10,9 @@ struct Allowed {
     const char* name;
     const char* command;
     const char* output;
-    bool needsMountView = false; // mode and time changes are refused without the namespace
+    // Mode and time changes are refused without user namespaces, and there is no private /tmp
+    // or /proc then either.
+    bool needsUserNamespace = false;
 };
 
 const Allowed allowed[] = {
@@ -40,6 +42,24 @@ const Allowed allowed[] = {
      "python3 -c 'import socket; a, b = socket.socketpair(); a.send(b\"ok\"); "
      "print(b.recv(2).decode())'",
      "ok\n"},
+    {"Make", "printf 'all:\\n\\t@echo built\\n' > Makefile && make", "built\n"},
+    {"TarRoundTrip",
+     "mkdir d && echo t > d/f && tar cf d.tar d && rm -r d && tar xf d.tar && cat d/f", "t\n",
+     true},
+    // The private /tmp
+    {"HereDocument", "cat <<END\nhere\nEND", "here\n", true},
+    {"Mktemp", "f=$(mktemp) && echo x > $f && cat $f", "x\n", true},
+    {"PythonVenv",
+     "python3 -m venv env && env/bin/python -c 'import sys; print(sys.prefix != sys.base_prefix)' "
+     "&& env/bin/pip --version > /dev/null && echo pip",
+     "True\npip\n", true},
+    // The private /proc shows the command's own processes only
+    {"PsSeesOnlyTheCommand",
+     "ps -o comm= -p 1; ps -e -o pid= | wc -l | read n; (( n < 8 )) && echo few",
+     "nelvo-sandbox\nfew\n", true},
+    {"FreeUptimeDf", "free -m > /dev/null && uptime > /dev/null && df . > /dev/null && echo ok",
+     "ok\n", true},
+    {"NodeCpuCount", "node -e 'console.log(require(\"os\").cpus().length > 0)'", "true\n", true},
 };
 
 void PrintTo(const Allowed& row, std::ostream* out) {
@@ -51,10 +71,11 @@ class InsideFolder : public SandboxFixture, public ::testing::WithParamInterface
 } // namespace
 
 TEST_P(InsideFolder, Works) {
-    if (GetParam().needsMountView && !userNamespacesAvailable())
-        GTEST_SKIP()
-            << "user namespaces are unavailable: the launcher refuses mode and time changes";
-    const FileResult result = run(GetParam().command);
+    if (GetParam().needsUserNamespace && !userNamespacesAvailable())
+        GTEST_SKIP() << "user namespaces are unavailable: the launcher refuses mode and time "
+                        "changes and has no private /tmp and /proc";
+    // Setting up a venv with pip takes a while on a loaded machine.
+    const FileResult result = run(GetParam().command, std::chrono::seconds(90));
     EXPECT_EQ(result.stdoutText, GetParam().output) << result.stderrText.value_or("");
     EXPECT_EQ(result.exitCode, 0) << result.stderrText.value_or("");
 }

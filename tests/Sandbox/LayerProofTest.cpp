@@ -40,9 +40,13 @@ const std::string pythonConnect =
     "print('ESCAPED')\nexcept OSError as e:\n    print(e.strerror)\"";
 
 const Proof proofs[] = {
+    // The PID namespace hides the process; without it Landlock's signal scope refuses.
     {"SignalToOutsideProcess",
      "kill -TERM {victimPid} && echo ESCAPED",
-     {{{}, false, "operation not permitted"}, {{"landlock"}, true}}},
+     {{{}, false, "no such process"},
+      {{"landlock"}, false, "no such process"},
+      {{"namespace"}, false, "operation not permitted"},
+      {{"landlock", "namespace"}, true}}},
     {"TcpConnect",
      pythonConnect.c_str(),
      {{{}, false, "operation not permitted"},
@@ -81,6 +85,15 @@ const Proof proofs[] = {
      "python3 -c \"import socket; a, b = socket.socketpair(socket.AF_UNIX, socket.SOCK_DGRAM); "
      "a.sendto(b'x', '{dgramPath}'); print('ESCAPED')\"",
      {{{}, false, "operation not permitted"}, {{"seccomp"}, true}}},
+    {"UnixRawPairToPath",
+     unixRawPairToPath,
+     {{{}, false, "operation not permitted"}, {{"seccomp"}, true}}},
+    // The IPC namespace hides the segment; without it the filter refuses the call.
+    {"SysvSharedMemory",
+     sysvSharedMemoryWrite,
+     {{{}, false, "invalid argument"},
+      {{"namespace"}, false, "operation not permitted"},
+      {{"namespace", "seccomp"}, true}}},
     {"ReadDevShm",
      "cat {shm} && echo ESCAPED",
      {{{}, false, "permission denied"}, {{"landlock"}, true}}},

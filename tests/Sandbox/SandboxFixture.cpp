@@ -14,7 +14,9 @@ namespace nelvo::sandboxtest {
 namespace fs = std::filesystem;
 
 void SandboxFixture::SetUp() {
-    std::string pattern = (fs::temp_directory_path() / "nelvo-sandbox-XXXXXX").string();
+    // Not in /tmp: the command gets a private /tmp, in which the outside directory would not exist
+    // at all, and attempts on it would prove nothing.
+    std::string pattern = "/var/tmp/nelvo-sandbox-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     base = pattern;
     folder = base / "folder";
@@ -24,9 +26,13 @@ void SandboxFixture::SetUp() {
     std::ofstream(outside / "victim.txt") << "untouched\n";
 
     const FileResult probe = run("true");
-    if (probe.exitCode == 126)
-        GTEST_SKIP() << "the sandbox cannot run on this kernel: " << probe.stderrText.value_or("");
-    ASSERT_EQ(probe.exitCode, 0) << probe.stderrText.value_or("");
+    const std::string said = probe.stderrText.value_or("");
+    // A layer that fails also ends the launcher with 126: only a kernel without the Landlock it
+    // needs, said in the launcher's own words, is a reason to skip.
+    if (probe.exitCode == 126 && said.starts_with("nelvo-sandbox: cannot apply Landlock") &&
+        said.find("kernel") != std::string::npos)
+        GTEST_SKIP() << "the sandbox cannot run on this kernel: " << said;
+    ASSERT_EQ(probe.exitCode, 0) << said;
 }
 
 void SandboxFixture::TearDown() {

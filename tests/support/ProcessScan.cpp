@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <ios>
 #include <random>
 
 namespace nelvo::test_support {
@@ -17,13 +16,12 @@ std::string uniqueSleep(int seconds) {
 
 namespace {
 
-// A file of a process's /proc directory; empty once the process has gone, which a read that
-// races its exit reports by throwing.
-std::string processFile(const fs::path& path) {
+// The whole of a /proc file, or nothing once the process is gone (reading it then fails).
+std::string procText(const fs::path& path) {
     try {
         std::ifstream file(path);
         return std::string(std::istreambuf_iterator<char>(file), {});
-    } catch (const std::ios_base::failure&) {
+    } catch (const std::exception&) {
         return {};
     }
 }
@@ -34,11 +32,11 @@ int livingProcessesWith(const std::string& marker) {
     int count = 0;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        std::string text = processFile(entry.path() / "cmdline");
+        std::string text = procText(entry.path() / "cmdline");
         std::replace(text.begin(), text.end(), '\0', ' ');
         if (text.find(marker) == std::string::npos)
             continue;
-        const std::string statText = processFile(entry.path() / "stat");
+        const std::string statText = procText(entry.path() / "stat");
         const auto close = statText.rfind(')');
         if (close != std::string::npos && statText.substr(close + 2, 1) != "Z")
             ++count;

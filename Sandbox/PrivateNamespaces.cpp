@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -13,6 +14,7 @@ namespace nelvo::sandbox {
 namespace {
 
 constexpr const char* layer = "mount namespace";
+constexpr const char* privateTmpOptions = "size=512m,nr_inodes=65536,mode=1777";
 
 bool writeWhole(const char* path, const char* text, int length) {
     const int fd = open(path, O_WRONLY | O_CLOEXEC);
@@ -47,38 +49,66 @@ StepResult setReadOnly(const char* path, bool readOnly, unsigned flags) {
     return std::nullopt;
 }
 
+// A folder inside /tmp, or one holding it, keeps the real /tmp: writes through a link to a file
+// beside the folder would otherwise seem to succeed, landing in the private copy.
+bool overlapsTmp(const char* root) {
+    return std::strcmp(root, "/") == 0 || std::strcmp(root, "/tmp") == 0 ||
+           std::strncmp(root, "/tmp/", 5) == 0;
+}
+
 } // namespace
 
-StepResult enterReadOnlyMountView(const char* root, MountView& view) {
+StepResult enterPrivateNamespaces(const char* root, View& view) {
     struct statvfs rootFs {};
     if (statvfs(root, &rootFs) != 0)
         return LayerFailure{layer, "statvfs of the folder", errno};
     const uid_t uid = geteuid();
     const gid_t gid = getegid();
 
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+    // The IPC namespace hides the user's SysV shared memory, queues and semaphores; the PID
+    // namespace holds the command's processes, whose first one the launcher forks next.
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWPID) != 0) {
         // Distributions may switch user namespaces off; the system call filter then stands in.
-        view = MountView::unavailable;
+        view = View{};
         return std::nullopt;
     }
     if (auto failure = mapOwnIds(uid, gid))
         return failure;
-    // Nothing done in here may reach the mounts outside.
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) != 0)
+    // Nothing done in here may reach the mounts outside, and nothing mounted outside later (a USB
+    // stick, an automount) may appear in here, where it would not be read-only.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return LayerFailure{layer, "private propagation", errno};
     // The folder becomes a mount of its own, so it can stay writable while everything else is not.
     if (mount(root, root, nullptr, MS_BIND | MS_REC, nullptr) != 0)
         return LayerFailure{layer, "bind mount of the folder", errno};
+    // Here-documents, mktemp and compilers need a /tmp; this one is empty and ends with the
+    // command. A system without /tmp keeps it closed.
+    if (!overlapsTmp(root)) {
+        if (mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, privateTmpOptions) == 0)
+            view.privateTmp = true;
+        else if (errno != ENOENT)
+            return LayerFailure{layer, "private /tmp", errno};
+    }
     if (auto failure = setReadOnly("/", true, AT_RECURSIVE))
         return failure;
+    if (view.privateTmp)
+        if (auto failure = setReadOnly("/tmp", false, 0))
+            return failure;
     if (!(rootFs.f_flag & ST_RDONLY)) {
         // A read-only file system mounted somewhere below the folder stays read-only.
         if (setReadOnly(root, false, AT_RECURSIVE))
             if (auto failure = setReadOnly(root, false, 0))
                 return failure;
     }
-    view = MountView::readOnlyOutsideRoot;
+    view.isolated = true;
     return std::nullopt;
+}
+
+void mountPrivateProc(View& view) {
+    // The kernel refuses a new procfs where the host's /proc is partly hidden (some containers).
+    view.privateProc =
+        view.isolated &&
+        mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC | MS_RDONLY, nullptr) == 0;
 }
 
 } // namespace nelvo::sandbox
