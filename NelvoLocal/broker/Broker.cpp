@@ -64,10 +64,9 @@ void handle(int channel, const InstallLayout& layout, const std::string& frame) 
         if (kind == "relaunch")
             return relaunch(channel, layout, request);
         throw RecordError("unknown broker request");
-    } catch (const FileFailure& failure) {
+    } catch (...) {
+        const FileFailure failure = FileFailure::of(std::current_exception());
         writeFrame(channel, encodeJson(Json{{"error", failure.rawValue()}}));
-    } catch (const RecordError&) {
-        writeFrame(channel, encodeJson(Json{{"error", FileFailure(FileFailure::io).rawValue()}}));
     }
 }
 

@@ -20,9 +20,10 @@ namespace nelvo::InstalledProgram {
 
 namespace {
 
-[[noreturn]] void refuse(const std::filesystem::path& program, const char* reason) {
+[[noreturn]] void refuse(const std::filesystem::path& program, const char* reason,
+                         FileFailure::Case failure = FileFailure::io) {
     std::fprintf(stderr, "nelvo-local: not starting %s: %s\n", program.c_str(), reason);
-    throw FileFailure(FileFailure::io);
+    throw FileFailure(failure);
 }
 
 [[noreturn]] void reportAndExit(int errorPipe, int error) {
@@ -55,11 +56,13 @@ namespace {
 
 FileDescriptor open(const std::filesystem::path& program) {
     FileDescriptor fd(::open(program.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    // A program that is missing, or cannot be looked at, has no identity to check: access is
+    // denied. Only one that is there and fails the checks below is a failed operation.
     if (!fd.valid())
-        refuse(program, std::strerror(errno));
+        refuse(program, std::strerror(errno), FileFailure::accessDenied);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
-        refuse(program, std::strerror(errno));
+        refuse(program, std::strerror(errno), FileFailure::accessDenied);
     if (!S_ISREG(info.st_mode))
         refuse(program, "not a regular file");
     if (info.st_uid != 0 && info.st_uid != ::getuid())

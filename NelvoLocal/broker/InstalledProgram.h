@@ -10,7 +10,9 @@ namespace nelvo::InstalledProgram {
 
 // Opens a program the broker may start: a regular file (not a link) owned by root or by this user
 // and writable by no one else. The checked descriptor is what gets executed, so the file cannot be
-// swapped between check and start. Throws FileFailure.io, after saying why on standard error.
+// swapped between check and start. After saying why on standard error, throws
+// FileFailure.accessDenied when the program is missing (or cannot be looked at), FileFailure.io
+// when it fails the checks.
 FileDescriptor open(const std::filesystem::path& program);
 
 // Starts the opened program with `arguments` (argv[0] included) and the broker's environment,

@@ -1,9 +1,9 @@
 #include "DeviceReport.h"
 
+#include "CharacterCount.h"
 #include "InternetTime.h"
 
 #include <QString>
-#include <QTextBoundaryFinder>
 
 namespace nelvo {
 
@@ -20,12 +20,7 @@ std::string DeviceReport::reportedName(std::string_view systemName) {
         return "Mac";
     const QString name = QString::fromUtf8(systemName.data(), qsizetype(systemName.size()));
     // Characters as people count them: a flag or an accented letter is one, never cut in half.
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
-    int counted = 0;
-    while (counted < reportedNameCharacters && graphemes.toNextBoundary() != -1)
-        ++counted;
-    const qsizetype end = counted < reportedNameCharacters ? name.size() : graphemes.position();
-    return name.left(end).toStdString();
+    return name.left(leadingCharactersSize(name, reportedNameCharacters)).toStdString();
 }
 
 Json toJson(const FolderMetadata& folder) {
