@@ -22,8 +22,8 @@ public:
     // it: call it off the main thread. Throws the broker's FileFailure: accessDenied when the
     // service is not installed, io when it fails its checks, cannot start or the broker is gone.
     FileDescriptor startCommandService();
-    // Starts the installed companion anew, detached, with these arguments. Throws FileFailure as
-    // above.
+    // Starts the installed companion anew, detached, with these arguments. Blocks and throws like
+    // startCommandService.
     void relaunch(const std::vector<std::string>& arguments);
 
 private:
