@@ -164,12 +164,15 @@ TEST_F(HubClientTest, ADeletedConnectionIgnoresATimeLimitAlreadyDue) {
     options.clock = &clock;
     options.handshakeTimeout = 5s;
     auto connection = build(options);
+    const QPointer<HubConnection> watched(connection.get());
+    bool deletedFirst = false;
     // Due at the same instant as the handshake limit but queued first, so it runs first in the
     // same batch of wake-ups, and deletes the connection there.
-    const auto deleter = spawn([&connection, &clock]() -> Task<void> {
+    const auto deleter = spawn([&]() -> Task<void> {
         co_await clock.sleepFor(5s);
         connection.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        deletedFirst = watched.isNull();
     });
     clock.settle();
     std::optional<std::exception_ptr> outcome;
@@ -177,6 +180,7 @@ TEST_F(HubClientTest, ADeletedConnectionIgnoresATimeLimitAlreadyDue) {
     ASSERT_TRUE(waitUntil([] { return peer().state()["connections"].size() == 1; }));
     clock.advance(5s);
     waitFor(deleter);
+    EXPECT_TRUE(deletedFirst);
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
     // Ended by the deletion's stop, not by the limit.
     EXPECT_FALSE(isA<HubTimeoutError>(*outcome)) << textOf(*outcome);
