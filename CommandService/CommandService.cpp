@@ -4,6 +4,7 @@
 #include "FolderBookmark.h"
 #include "FolderFiles.h"
 #include "ProcessTree.h"
+#include "ProtocolLimits.h"
 #include "ServiceWire.h"
 
 #include <algorithm>
@@ -22,15 +23,12 @@ namespace {
 
 using Clock = std::chrono::system_clock;
 
-// The service answers within this time of receiving a request, whatever the command does.
-constexpr std::chrono::seconds answerLimit{125};
-
 ServiceReply failure(const FileFailure& error) {
     return ServiceReply{.error = std::string(error.rawValue())};
 }
 
-ServiceReply ioFailure() {
-    return failure(FileFailure::io);
+ServiceReply failureOf(std::exception_ptr error) {
+    return failure(FileFailure::of(std::move(error)));
 }
 
 // Runs one command on a worker thread and signals `done` when its reply is ready.
@@ -59,10 +57,8 @@ private:
             const FileResult result = FolderFiles::perform(request_.command, folder_.path,
                                                            request_.writable, {}, cancellation_);
             reply_ = ServiceReply{.result = toJson(result)};
-        } catch (const FileFailure& error) {
-            reply_ = failure(error);
         } catch (...) {
-            reply_ = ioFailure();
+            reply_ = failureOf(std::current_exception());
         }
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto written = ::write(done_.get(), &one, sizeof one);
@@ -139,10 +135,11 @@ int serve(int socket) {
     try {
         request = commandRequestFromJson(parseJson(*frame));
         folder = resolveBookmark(request.bookmark);
-    } catch (const std::exception&) {
-        return answer(socket, ioFailure());
+    } catch (...) {
+        return answer(socket, failureOf(std::current_exception()));
     }
-    const auto stopAt = std::min(request.command.deadline, received + answerLimit);
+    // The service answers within this time of receiving a request, whatever the command does.
+    const auto stopAt = std::min(request.command.deadline, received + limits::serviceAnswer);
     Worker worker(std::move(request), std::move(folder));
     return supervise(socket, worker, stopAt);
 }

@@ -4,6 +4,7 @@
 #include "FileDescriptor.h"
 #include "FolderFiles.h"
 #include "PathComponents.h"
+#include "ProtocolLimits.h"
 #include "SandboxedProcess.h"
 #include "Utf8.h"
 
@@ -93,7 +94,7 @@ int exitCode(int status) {
 
 FileResult runCommand(const FileCommand& command, const std::filesystem::path& root, bool writable,
                       CommandCancellation& cancellation) {
-    return runCommand(command, root, writable, cancellation, FolderFiles::commandSeconds);
+    return runCommand(command, root, writable, cancellation, limits::shellCommand);
 }
 
 FileResult runCommand(const FileCommand& command, const std::filesystem::path& root, bool writable,

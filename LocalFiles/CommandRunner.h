@@ -9,7 +9,7 @@
 namespace nelvo {
 
 // Runs a "command" operation's shell command confined to the folder, for at most
-// FolderFiles::commandSeconds or until the command's deadline. Throws FileFailure.
+// limits::shellCommand or until the command's deadline. Throws FileFailure.
 FileResult runCommand(const FileCommand& command, const std::filesystem::path& root, bool writable,
                       CommandCancellation& cancellation);
 

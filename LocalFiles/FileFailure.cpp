@@ -1,5 +1,7 @@
 #include "FileFailure.h"
 
+#include "TaskCancelled.h"
+
 #include <array>
 
 namespace nelvo {
@@ -25,7 +27,9 @@ constexpr std::array<FailureText, 7> texts{{
      "Could not confirm completion. Check the file before trying again."},
 }};
 
-const FailureText& textOf(FileFailure::Case kind) { return texts[static_cast<std::size_t>(kind)]; }
+const FailureText& textOf(FileFailure::Case kind) {
+    return texts[static_cast<std::size_t>(kind)];
+}
 
 } // namespace
 
@@ -36,8 +40,30 @@ std::optional<FileFailure> FileFailure::fromRawValue(std::string_view code) {
     return std::nullopt;
 }
 
-std::string_view FileFailure::rawValue() const { return textOf(case_).code; }
-std::string_view FileFailure::message() const { return textOf(case_).message; }
-const char* FileFailure::what() const noexcept { return textOf(case_).message; }
+FileFailure FileFailure::of(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileFailure& failure) {
+        return failure;
+    } catch (const TaskCancelled&) {
+        return cancelled;
+    } catch (...) {
+        return io;
+    }
+}
+
+FileFailure FileFailure::named(std::string_view code) {
+    return fromRawValue(code).value_or(io);
+}
+
+std::string_view FileFailure::rawValue() const {
+    return textOf(case_).code;
+}
+std::string_view FileFailure::message() const {
+    return textOf(case_).message;
+}
+const char* FileFailure::what() const noexcept {
+    return textOf(case_).message;
+}
 
 } // namespace nelvo

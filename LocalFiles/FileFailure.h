@@ -13,6 +13,12 @@ public:
 
     FileFailure(Case c) : case_(c) {}
 
+    // The reply boundary: the failure a reply names for whatever a command threw. A FileFailure
+    // stands for itself, a cancelled task for cancelled, anything else for io. Every place that
+    // turns an error into a wire code or a sentence goes through here.
+    static FileFailure of(std::exception_ptr error);
+    // The failure a wire code names; io for a code this build does not know.
+    static FileFailure named(std::string_view code);
     static std::optional<FileFailure> fromRawValue(std::string_view code);
 
     Case kind() const { return case_; }

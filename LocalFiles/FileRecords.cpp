@@ -4,6 +4,19 @@ namespace nelvo {
 
 using namespace json_field;
 
+std::optional<FileOperation> fileOperationNamed(std::string_view name) {
+    static constexpr std::pair<std::string_view, FileOperation> names[] = {
+        {"list", FileOperation::list},
+        {"read", FileOperation::read},
+        {"write", FileOperation::write},
+        {"command", FileOperation::command},
+    };
+    for (const auto& [known, operation] : names)
+        if (name == known)
+            return operation;
+    return std::nullopt;
+}
+
 Json toJson(const FileCommand& command) {
     Json json = Json::object();
     json["id"] = command.id.text();

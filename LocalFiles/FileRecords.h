@@ -1,15 +1,23 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "Json.h"
 #include "ReferenceDate.h"
 #include "Uuid.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace nelvo {
+
+// What a file command does. The wire names it as text, kept as received in FileCommand so that
+// an unknown one still decodes; it is refused where the command is carried out.
+enum class FileOperation { list, read, write, command };
+
+// The operation a wire name stands for; nothing for a name this build does not know.
+std::optional<FileOperation> fileOperationNamed(std::string_view name);
 
 // One command to act inside one approved folder.
 struct FileCommand {

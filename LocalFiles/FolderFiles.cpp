@@ -15,10 +15,12 @@ FileResult perform(const FileCommand& command, const std::filesystem::path& root
     cancellation.check();
     if (command.deadline <= std::chrono::system_clock::now())
         throw FileFailure(FileFailure::offline);
-    if (command.operation == "command")
+    const std::optional<FileOperation> operation = fileOperationNamed(command.operation);
+    if (operation == FileOperation::command)
         return runCommand(command, root, writable, cancellation);
 
-    const bool isList = command.operation == "list";
+    // An unknown operation is refused only after the path checks, like every other.
+    const bool isList = operation == FileOperation::list;
     const std::vector<std::string> components = pathComponents(command.path, isList);
     const FileDescriptor rootDirectory(
         ::open(root.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
@@ -32,9 +34,9 @@ FileResult perform(const FileCommand& command, const std::filesystem::path& root
     const std::string& name = components.back();
     const FileDescriptor parent =
         directory(rootDirectory.get(), std::span(components).first(components.size() - 1));
-    if (command.operation == "read")
+    if (operation == FileOperation::read)
         return readFile(parent.get(), name, staging, cancellation);
-    if (command.operation == "write")
+    if (operation == FileOperation::write)
         return writeFile(command, parent.get(), name, writable, staging, cancellation);
     throw FileFailure(FileFailure::accessDenied);
 }

@@ -13,9 +13,23 @@ inline double secondsSinceReferenceDate(WallTime time) {
     return std::chrono::duration<double>(time - referenceDate).count();
 }
 
+// A date beyond what the clock can hold (about 292 years either side of 1970) reads as the
+// clock's last or first instant: a far deadline stays far instead of overflowing into the past.
 inline WallTime fromSecondsSinceReferenceDate(double seconds) {
-    return referenceDate + std::chrono::duration_cast<WallTime::duration>(
-                               std::chrono::duration<double>(seconds));
+    using std::chrono::duration;
+    // In floating point, where the clock's limits minus the reference date do not overflow. Both
+    // the offset and the date it gives must fit, with a second to spare for rounding.
+    constexpr duration<double> margin = std::chrono::seconds(1);
+    constexpr duration<double> latest = duration<double>(WallTime::max().time_since_epoch()) -
+                                        duration<double>(referenceDate.time_since_epoch()) - margin;
+    constexpr duration<double> earliest =
+        duration<double>(WallTime::min().time_since_epoch()) + margin;
+    const duration<double> offset(seconds);
+    if (!(offset > earliest)) // also NaN: an unreadable date has passed
+        return WallTime::min();
+    if (offset >= latest)
+        return WallTime::max();
+    return referenceDate + std::chrono::duration_cast<WallTime::duration>(offset);
 }
 
 } // namespace nelvo

@@ -21,29 +21,17 @@ namespace {
 // The shell's whole environment.
 constexpr const char* commandPath = "PATH=/usr/bin:/bin:/usr/sbin:/sbin";
 
-void closeIfOpen(int& fd) {
-    if (fd >= 0)
-        close(fd);
-    fd = -1;
-}
-
 struct Pipe {
-    int read = -1;
-    int write = -1;
+    FileDescriptor read;
+    FileDescriptor write;
 
     Pipe() {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0)
             throw FileFailure(FileFailure::io);
-        read = ends[0];
-        write = ends[1];
+        read = FileDescriptor(ends[0]);
+        write = FileDescriptor(ends[1]);
     }
-    ~Pipe() {
-        closeIfOpen(read);
-        closeIfOpen(write);
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
 };
 
 // posix_spawn's preparation objects, freed in every ending.
@@ -72,8 +60,8 @@ struct SpawnSetup {
         sigemptyset(&none);
         sigfillset(&all);
         return posix_spawn_file_actions_addfchdir_np(&actions, workingDirectory) == 0 &&
-               posix_spawn_file_actions_adddup2(&actions, output.write, STDOUT_FILENO) == 0 &&
-               posix_spawn_file_actions_adddup2(&actions, error.write, STDERR_FILENO) == 0 &&
+               posix_spawn_file_actions_adddup2(&actions, output.write.get(), STDOUT_FILENO) == 0 &&
+               posix_spawn_file_actions_adddup2(&actions, error.write.get(), STDERR_FILENO) == 0 &&
                posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) ==
                    0 &&
                posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
@@ -126,7 +114,8 @@ SandboxedProcess::SandboxedProcess(const std::string& root, int workingDirectory
     Pipe error;
     SpawnSetup setup;
     if (!setup.prepare(workingDirectory, output, error) ||
-        fcntl(output.read, F_SETFL, O_NONBLOCK) != 0 || fcntl(error.read, F_SETFL, O_NONBLOCK) != 0)
+        fcntl(output.read.get(), F_SETFL, O_NONBLOCK) != 0 ||
+        fcntl(error.read.get(), F_SETFL, O_NONBLOCK) != 0)
         throw FileFailure(FileFailure::io);
 
     const char* arguments[] = {"nelvo-sandbox", "--root", root.c_str(), "--",
@@ -139,27 +128,24 @@ SandboxedProcess::SandboxedProcess(const std::string& root, int workingDirectory
         throw FileFailure(FileFailure::io);
 
     // Only the child may hold the write ends, so the pipes report end of stream when it is done.
-    closeIfOpen(output.write);
-    closeIfOpen(error.write);
-    std::swap(output_, output.read);
-    std::swap(error_, error.read);
+    output.write.reset();
+    error.write.reset();
+    output_ = std::move(output.read);
+    error_ = std::move(error.read);
     // Without a pidfd (kernels before 5.3) the pause simply lasts its whole length.
-    exitWatch_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    exitWatch_ = FileDescriptor(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
 }
 
 SandboxedProcess::~SandboxedProcess() {
     killGroup(true);
-    closeIfOpen(output_);
-    closeIfOpen(error_);
-    closeIfOpen(exitWatch_);
 }
 
 void SandboxedProcess::pause(std::chrono::milliseconds pause, bool outputOpen,
                              bool errorOpen) const {
     // A stream at end of stream is always readable; watching it would turn the pause into a spin.
-    pollfd watched[] = {{exitWatch_, POLLIN, 0},
-                        {outputOpen ? output_ : -1, POLLIN, 0},
-                        {errorOpen ? error_ : -1, POLLIN, 0}};
+    pollfd watched[] = {{exitWatch_.get(), POLLIN, 0},
+                        {outputOpen ? output_.get() : -1, POLLIN, 0},
+                        {errorOpen ? error_.get() : -1, POLLIN, 0}};
     poll(watched, 3, static_cast<int>(pause.count()));
 }
 

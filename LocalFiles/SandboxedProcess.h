@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <chrono>
 #include <string>
 #include <sys/types.h>
@@ -18,8 +20,8 @@ public:
     SandboxedProcess(const SandboxedProcess&) = delete;
     SandboxedProcess& operator=(const SandboxedProcess&) = delete;
 
-    int outputFd() const { return output_; }
-    int errorFd() const { return error_; }
+    int outputFd() const { return output_.get(); }
+    int errorFd() const { return error_.get(); }
 
     // The leader's wait status once it has ended, checked without blocking. Throws io when the
     // status cannot be read.
@@ -35,9 +37,9 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int output_ = -1;
-    int error_ = -1;
-    int exitWatch_ = -1; // pidfd of the leader, readable once it has ended
+    FileDescriptor output_;
+    FileDescriptor error_;
+    FileDescriptor exitWatch_; // pidfd of the leader, readable once it has ended
     int status_ = 0;
     bool reaped_ = false;
 };

@@ -1,5 +1,7 @@
 #include "ServiceWire.h"
 
+#include "FileFailure.h"
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -111,7 +113,7 @@ std::string encodeServiceReply(const ServiceReply& reply) {
     if (reply.result)
         json["result"] = *reply.result;
     else
-        json["error"] = reply.error.value_or("file_operation_failed");
+        json["error"] = reply.error.value_or(std::string(FileFailure(FileFailure::io).rawValue()));
     return encodeJson(json);
 }
 

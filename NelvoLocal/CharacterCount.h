@@ -5,7 +5,7 @@
 namespace nelvo {
 
 // Characters as a reader counts them (grapheme clusters), not UTF-16 code units: the limits on
-// pairing links and tokens are stated in characters.
+// pairing links, tokens and the reported computer name are stated in characters.
 qsizetype characterCount(QStringView text);
 
 // The first `limit` characters of `text`, counted the same way: a flag or an accented letter is

@@ -40,12 +40,12 @@ std::optional<PairingCode> fromJson(const QByteArray& bytes) {
     try {
         const Json json = parseJson(std::string_view(bytes.constData(), bytes.size()));
         json_field::requireObject(json, "pairing code");
-        const QUrl baseURL(QString::fromStdString(json_field::string(json, "baseURL")),
-                           QUrl::StrictMode);
+        const QString baseText = QString::fromStdString(json_field::string(json, "baseURL"));
         const QString token = QString::fromStdString(json_field::string(json, "pairingToken"));
-        if (!baseURL.isValid())
+        // The allow-list reads the URL as written, before parsing normalises it.
+        if (!PairingServer::isAllowed(baseText))
             return std::nullopt;
-        return PairingCode{baseURL, token};
+        return PairingCode{QUrl(baseText, QUrl::StrictMode), token};
     } catch (const RecordError&) {
         return std::nullopt;
     }
@@ -61,8 +61,7 @@ std::optional<PairingCode> PairingCode::decode(const QString& text) {
     if (!bytes)
         return std::nullopt;
     std::optional<PairingCode> code = fromJson(*bytes);
-    if (!code || !PairingServer::isAllowed(code->baseURL) ||
-        characterCount(code->pairingToken) != tokenLength)
+    if (!code || characterCount(code->pairingToken) != tokenLength)
         return std::nullopt;
     return code;
 }

@@ -2,6 +2,8 @@
 
 #include "DeploymentSettings.h"
 
+#include <QUrl>
+
 namespace nelvo::PairingServer {
 
 namespace {
@@ -17,11 +19,14 @@ bool isAllowedHost(const QString& host) {
 
 } // namespace
 
-bool isAllowed(const QUrl& url) {
+bool isAllowed(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
         return false;
     const QString host = url.host().toLower();
-    if (url.scheme() != QLatin1String("https") || !isAllowedHost(host))
+    // QUrl lower-cases the scheme it parsed; the text itself must say "https" exactly.
+    if (url.scheme() != QLatin1String("https") || !text.startsWith(QLatin1String("https:")) ||
+        !isAllowedHost(host))
         return false;
     if (url.port() != -1 && url.port() != 443)
         return false;

@@ -56,11 +56,9 @@ FileReply replyFor(const FileCommand& command, const Options& options) {
         const FileResult result = FolderFiles::perform(command, options.root, options.writable,
                                                        options.staging, cancellation);
         return FileReply{.id = command.id, .success = true, .result = result};
-    } catch (const FileFailure& failure) {
+    } catch (...) {
+        const FileFailure failure = FileFailure::of(std::current_exception());
         return FileReply{.id = command.id, .error = std::string(failure.rawValue())};
-    } catch (const std::exception&) {
-        return FileReply{.id = command.id,
-                         .error = std::string(FileFailure(FileFailure::io).rawValue())};
     }
 }
 

@@ -2,6 +2,31 @@
 
 // Tasks, cancellation and time for the companion's main thread.
 //
+// Why not QCoro (Debian 12 ships 0.8): its waits cannot be cancelled from outside a task, and a
+// command's lease, a time limit or the user must be able to stop whatever a task is waiting for
+// (a reply, a sleep, a worker) and have the task unwind through its own error handling; its
+// timeouts run on QTimer's real time, while every protocol limit here must run on one replaceable
+// Clock so that tests pass minutes in milliseconds; and it resumes a coroutine inside the signal
+// emission that woke it, where the emitting object may be deleted by the resumed code.
+//
+// Invariants the library keeps, and which code using it may rely on:
+// - No suspended frame is destroyed. A Task's frame is destroyed by the Task object that owns it,
+//   either before it ever ran or after it has finished (its final suspension hands control back
+//   to the awaiting frame, which then drops it); a spawned task's driver frees itself when it
+//   ends, and nothing else can end it: dropping its handles does not, and cancellation only makes
+//   its current wait end with TaskCancelled, so it unwinds itself. (The price: a task still
+//   suspended when the process ends is never freed.)
+// - That is why a raw std::coroutine_handle is safe to keep: the frame it names stays alive for
+//   as long as it is suspended. A Completion keeps its waiter's handle, hands it out exactly once
+//   (whoever takes it first, the result or the cancellation) and resumes it through
+//   Scheduler::resumeLater, on the main thread, from the event loop, never from inside the call
+//   that settled it. An awaiter lives in the suspended frame, so a cancellation handler pointing
+//   at it is valid until await_resume drops the registration.
+// - Nothing keeps alive what a task points at. A task that can outlive an object it uses (a
+//   QObject's member coroutine, a timer of an object the owner may delete) holds it weakly
+//   (std::weak_ptr, QPointer) and checks it after every wait: a cancellation that comes after the
+//   wait's result has already claimed the resumption does not stop that resumption.
+//
 // A cancellable coroutine returns Task<T>. Awaiting it runs it as part of the awaiting task;
 // spawn() starts one as a task of its own and gives a TaskHandle to cancel it or await its value:
 //

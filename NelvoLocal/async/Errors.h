@@ -1,15 +1,10 @@
 #pragma once
 
+#include "TaskCancelled.h"
+
 #include <stdexcept>
 
 namespace nelvo {
-
-// The error a wait ends with when its task is cancelled. At the reply boundary it reads
-// "cancelled".
-class TaskCancelled : public std::exception {
-public:
-    const char* what() const noexcept override { return "the task was cancelled"; }
-};
 
 // A time limit passed before the awaited answer arrived. Failure records call this "timeout".
 class TimedOut : public std::runtime_error {

@@ -4,10 +4,11 @@
 #include "Scheduler.h"
 #include "Task.h"
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <type_traits>
-#include <vector>
 
 namespace nelvo {
 
@@ -16,12 +17,19 @@ namespace detail {
 template <typename T> struct TaskState {
     CancellationToken cancellation = CancellationToken::create();
     Outcome<T> outcome;
-    std::vector<std::function<void()>> finishedCallbacks;
+    // Keyed, so that a wait that ends before the task can take its callback back.
+    std::map<std::uint64_t, std::function<void()>> finishedCallbacks;
+    std::uint64_t nextCallback = 0;
+
+    std::uint64_t addFinishedCallback(std::function<void()> callback) {
+        finishedCallbacks.emplace(nextCallback, std::move(callback));
+        return nextCallback++;
+    }
 
     void finish() {
         auto callbacks = std::move(finishedCallbacks);
         finishedCallbacks.clear();
-        for (auto& callback : callbacks)
+        for (auto& [key, callback] : callbacks)
             callback();
     }
 };
@@ -59,8 +67,15 @@ template <typename T, typename Body> Driver drive(Body body, std::shared_ptr<Tas
 template <typename T> Task<T> awaitTask(std::shared_ptr<TaskState<T>> state, WhenCancelled policy) {
     if (!state->outcome.isSet()) {
         Completion<void> finished;
-        state->finishedCallbacks.push_back([finished] { finished.succeed(); });
-        co_await finished.wait(policy);
+        const auto key = state->addFinishedCallback([finished] { finished.succeed(); });
+        try {
+            co_await finished.wait(policy);
+        } catch (...) {
+            // The wait ended first (its own task was cancelled, say by a time limit): a task
+            // awaited this way again and again must not collect one callback per wait.
+            state->finishedCallbacks.erase(key);
+            throw;
+        }
     }
     co_return state->outcome.get();
 }
@@ -91,8 +106,10 @@ public:
         if (isFinished())
             callback();
         else
-            state_->finishedCallbacks.push_back(std::move(callback));
+            state_->addFinishedCallback(std::move(callback));
     }
+    // Callbacks and waits still waiting for the end: a wait that ended early leaves none.
+    std::size_t pendingCallbacks() const { return state_->finishedCallbacks.size(); }
 
 private:
     std::shared_ptr<detail::TaskState<T>> state_;

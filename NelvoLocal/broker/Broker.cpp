@@ -39,6 +39,8 @@ void replyOk(int channel, int attachedFd = -1) {
 // nothing it runs. A program missing or refused then stays unavailable.
 struct Helpers {
     FileDescriptor commandService; // a sealed, execute-only copy
+    // Why the command service could not be taken, given to every request for it.
+    FileFailure::Case commandServiceUnavailable = FileFailure::io;
     FileDescriptor launcher;       // a sealed copy, handed to each command service
     // The companion must run from its file, where it finds its installation; it is held open and
     // started only if its file has not changed since.
@@ -46,10 +48,13 @@ struct Helpers {
     struct stat companionTaken {};
 };
 
-template <typename Take> FileDescriptor takeIfAvailable(Take take) {
+template <typename Take>
+FileDescriptor takeIfAvailable(Take take, FileFailure::Case* unavailable = nullptr) {
     try {
         return take();
-    } catch (const FileFailure&) {
+    } catch (const FileFailure& failure) {
+        if (unavailable)
+            *unavailable = failure.kind();
         return {};
     }
 }
@@ -57,7 +62,8 @@ template <typename Take> FileDescriptor takeIfAvailable(Take take) {
 Helpers takeHelpers(const InstallLayout& layout) {
     Helpers helpers;
     helpers.commandService = takeIfAvailable(
-        [&] { return InstalledProgram::sealedCopy(layout.programs / serviceProgram, true); });
+        [&] { return InstalledProgram::sealedCopy(layout.programs / serviceProgram, true); },
+        &helpers.commandServiceUnavailable);
     helpers.launcher = takeIfAvailable(
         [&] { return InstalledProgram::sealedCopy(layout.programs / launcherProgram, false); });
     helpers.companion = takeIfAvailable([&] { return openTrustedProgram(layout.companion); });
@@ -78,7 +84,7 @@ bool unchangedSinceTaken(const Helpers& helpers) {
 
 void startCommandService(int channel, const Helpers& helpers) {
     if (!helpers.commandService.valid())
-        throw FileFailure(FileFailure::io);
+        throw FileFailure(helpers.commandServiceUnavailable);
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         throw FileFailure(FileFailure::io);
@@ -122,10 +128,9 @@ void handle(int channel, const InstallLayout& layout, const Helpers& helpers,
         if (kind == "relaunch")
             return relaunch(channel, layout, helpers, request);
         throw RecordError("unknown broker request");
-    } catch (const FileFailure& failure) {
+    } catch (...) {
+        const FileFailure failure = FileFailure::of(std::current_exception());
         writeFrame(channel, encodeJson(Json{{"error", failure.rawValue()}}));
-    } catch (const RecordError&) {
-        writeFrame(channel, encodeJson(Json{{"error", FileFailure(FileFailure::io).rawValue()}}));
     }
 }
 

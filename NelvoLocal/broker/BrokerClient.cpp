@@ -33,15 +33,20 @@ BrokerClient BrokerClient::start(const InstallLayout& layout) {
 FileDescriptor BrokerClient::request(const std::string& frame) {
     const std::lock_guard guard(lock_);
     FileDescriptor attached;
+    Json answer;
     try {
         writeFrame(channel_.get(), frame);
         const auto reply = readFrame(channel_.get(), &attached);
-        if (!reply || !json_field::find(parseJson(*reply), "ok"))
+        if (!reply)
             throw FileFailure(FileFailure::io);
+        answer = parseJson(*reply);
     } catch (const std::exception&) {
         throw FileFailure(FileFailure::io);
     }
-    return attached;
+    if (answer.is_object() && answer.contains("ok"))
+        return attached;
+    const Json* error = answer.is_object() ? json_field::find(answer, "error") : nullptr;
+    throw FileFailure::named(error && error->is_string() ? error->get<std::string>() : "");
 }
 
 FileDescriptor BrokerClient::startCommandService() {

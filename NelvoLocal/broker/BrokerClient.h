@@ -18,9 +18,12 @@ public:
 
     BrokerClient(BrokerClient&& other) noexcept : channel_(std::move(other.channel_)) {}
 
-    // A connected socket to a freshly started command service. Throws FileFailure.io.
+    // A connected socket to a freshly started command service. Blocks until the broker has started
+    // it: call it off the main thread. Throws the broker's FileFailure: accessDenied when the
+    // service is not installed, io when it fails its checks, cannot start or the broker is gone.
     FileDescriptor startCommandService();
-    // Starts the installed companion anew, detached, with these arguments. Throws FileFailure.io.
+    // Starts the installed companion anew, detached, with these arguments. Blocks and throws like
+    // startCommandService.
     void relaunch(const std::vector<std::string>& arguments);
 
 private:

@@ -59,8 +59,10 @@ namespace {
 
 FileDescriptor sealedCopy(const std::filesystem::path& program, bool executeOnly) {
     const FileDescriptor file = openTrustedProgram(program);
+    // A program that is not there has no identity to check: access is denied. Only one that is
+    // there and fails the checks is a failed operation.
     if (!file.valid())
-        throw FileFailure(FileFailure::io);
+        throw FileFailure(FileFailure::accessDenied);
     constexpr unsigned flags = MFD_CLOEXEC | MFD_ALLOW_SEALING;
     constexpr unsigned mfdExec = 0x10; // MFD_EXEC, newer than this system's headers
     // Systems that make memory files non-executable by default want executability asked for;

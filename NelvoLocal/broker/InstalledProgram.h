@@ -11,7 +11,7 @@ namespace nelvo::InstalledProgram {
 // A sealed in-memory copy of a trusted program (see openTrustedProgram): what it runs cannot change
 // afterwards, whatever happens to the file. With `executeOnly` nobody may read the copy, which
 // makes the kernel start the program non-dumpable (untraceable) from its first instruction.
-// Throws FileFailure.io, also when there is no such program.
+// Throws FileFailure.accessDenied when there is no such program, FileFailure.io when it is refused.
 FileDescriptor sealedCopy(const std::filesystem::path& program, bool executeOnly);
 
 // Starts the program open as `program` with `arguments` (argv[0] included) and the broker's

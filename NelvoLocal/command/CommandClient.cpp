@@ -8,6 +8,7 @@
 #include "async/Completion.h"
 #include "async/Scheduler.h"
 #include "async/TaskHandle.h"
+#include "async/Worker.h"
 
 namespace nelvo {
 
@@ -51,7 +52,9 @@ Task<FileResult> CommandClient::run(FileCommand command, std::filesystem::path r
     const std::string requestBytes = encodeJson(toJson(request));
 
     co_await checkCancellation();
-    const auto transport = std::make_shared<CommandTransport>(connect_());
+    // The broker's round trip waits for a fork and exec: never on the main thread.
+    auto connect = connect_;
+    const auto transport = std::make_shared<CommandTransport>(co_await runOnWorker(connect));
     const Completion<std::string> answered;
     const auto pending = pendingFor(answered);
     const CancellationToken cancellation = co_await currentCancellation();

@@ -2,6 +2,7 @@
 
 #include "FileDescriptor.h"
 #include "FileRecords.h"
+#include "ProtocolLimits.h"
 #include "async/Task.h"
 
 #include <chrono>
@@ -14,11 +15,12 @@ namespace nelvo {
 class CommandClient {
 public:
     // Starts a fresh command service and returns the companion's end of its socket; throws
-    // FileFailure.io when the service cannot be started (or fails its identity checks).
+    // FileFailure: accessDenied when the service is missing, io when it cannot be started or fails
+    // its identity checks. It blocks (a fork and exec), so it runs on a worker thread.
     using Connector = std::function<FileDescriptor()>;
 
     // The service answers within this time of the request, or the call ends with offline.
-    static constexpr std::chrono::seconds replyLimit{120 + 5};
+    static constexpr std::chrono::seconds replyLimit = limits::serviceAnswer;
 
     explicit CommandClient(Connector connect) : connect_(std::move(connect)) {}
 

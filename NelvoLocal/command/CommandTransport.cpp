@@ -22,8 +22,7 @@ void deliverReply(int connection, PendingCommand& pending) {
     if (!frame)
         return pending.fail(FileFailure(FileFailure::io));
     if (reply.error)
-        return pending.fail(
-            FileFailure::fromRawValue(*reply.error).value_or(FileFailure(FileFailure::io)));
+        return pending.fail(FileFailure::named(*reply.error));
     if (reply.result)
         return pending.finish(encodeJson(*reply.result));
     pending.fail(FileFailure(FileFailure::io));

@@ -1,17 +1,11 @@
 #include "DeviceCommand.h"
 
 #include "InternetTime.h"
+#include "ProtocolLimits.h"
 
 namespace nelvo {
 
 using namespace json_field;
-
-namespace {
-
-constexpr std::chrono::seconds shellCommandTime{120};
-constexpr std::chrono::seconds fileOperationTime{170};
-
-} // namespace
 
 std::optional<WallTime> DeviceCommand::expiry() const {
     return parseInternetTime(expiresAt);
@@ -28,7 +22,9 @@ FileCommand DeviceCommand::fileCommand(WallTime startedAt) const {
         .command = command,
         .contentSizeBytes = contentSizeBytes,
         .contentSha256 = contentSha256,
-        .deadline = startedAt + (operation == "command" ? shellCommandTime : fileOperationTime),
+        .deadline = startedAt + (fileOperationNamed(operation) == FileOperation::command
+                                     ? limits::shellCommand
+                                     : limits::fileOperation),
     };
 }
 

@@ -19,6 +19,7 @@ std::string DeviceReport::reportedName(std::string_view systemName) {
     if (systemName.empty())
         return "Mac";
     const QString name = QString::fromUtf8(systemName.data(), qsizetype(systemName.size()));
+    // Characters as people count them: a flag or an accented letter is one, never cut in half.
     return leadingCharacters(name, reportedNameCharacters).toString().toStdString();
 }
 

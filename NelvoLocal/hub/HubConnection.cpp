@@ -158,20 +158,27 @@ void HubConnection::send(const std::string& record) {
     lastSent_ = clock_.now();
 }
 
-Task<void> HubConnection::keepAliveAndWatch() {
-    // Cancelled by releaseTransport(); the cancelled sleep throws before `this` is touched again.
+Task<void> HubConnection::keepAliveAndWatch(QPointer<HubConnection> connection) {
+    // Cancelled by releaseTransport(); a wake-up already claimed by the sleep still comes, so the
+    // cancellation and the connection are checked after every wait.
+    const CancellationToken cancellation = co_await currentCancellation();
     for (;;) {
-        const Instant pingDue = lastSent_ + options_.keepAliveInterval;
-        const Instant timeoutDue = lastReceived_ + options_.serverTimeout;
-        co_await clock_.sleepUntil(std::min(pingDue, timeoutDue));
-        const Instant now = clock_.now();
-        if (now >= lastReceived_ + options_.serverTimeout) {
-            closeWith(hubError<HubTimeoutError>(
+        if (!connection || cancellation.isCancelled())
+            co_return;
+        const HubConnectionOptions& options = connection->options_;
+        const Instant pingDue = connection->lastSent_ + options.keepAliveInterval;
+        const Instant timeoutDue = connection->lastReceived_ + options.serverTimeout;
+        co_await connection->clock_.sleepUntil(std::min(pingDue, timeoutDue));
+        if (!connection || cancellation.isCancelled())
+            co_return;
+        const Instant now = connection->clock_.now();
+        if (now >= connection->lastReceived_ + connection->options_.serverTimeout) {
+            connection->closeWith(hubError<HubTimeoutError>(
                 "Server timeout elapsed without receiving a message from the server."));
             co_return;
         }
-        if (now >= lastSent_ + options_.keepAliveInterval)
-            send(hub_protocol::ping());
+        if (now >= connection->lastSent_ + connection->options_.keepAliveInterval)
+            connection->send(hub_protocol::ping());
     }
 }
 

@@ -92,10 +92,14 @@ private:
     void serverInvoked(const hub_protocol::Message& message);
     void completed(const hub_protocol::Message& message);
     void send(const std::string& record);
-    // Pings after a quiet keep-alive interval and gives up after the server timeout.
-    Task<void> keepAliveAndWatch();
+    // Pings after a quiet keep-alive interval and gives up after the server timeout. Like every
+    // task of a connection, it holds the connection weakly: its owner may delete it at any time,
+    // even after a wake-up is already on its way.
+    static Task<void> keepAliveAndWatch(QPointer<HubConnection> connection);
     // Fails the start with `text` unless it completes within `limit`.
     void armStartDeadline(Duration limit, std::string text);
+    static Task<void> failStartAfter(QPointer<HubConnection> connection, Duration limit,
+                                     std::string text);
 
     // Ends a start that has not completed; the connection never counted as started.
     void failStart(std::exception_ptr error);

@@ -151,17 +151,26 @@ void HubConnection::handshakeAnswered(const std::string& record) {
     state_ = State::connected;
     startDeadline_->cancel();
     startDeadline_.reset();
-    liveness_ = spawn([this] { return keepAliveAndWatch(); });
+    liveness_ = spawn(keepAliveAndWatch(this));
     later([done = std::move(startDone_)] { done(nullptr); });
 }
 
 void HubConnection::armStartDeadline(Duration limit, std::string text) {
     if (startDeadline_)
         startDeadline_->cancel();
-    startDeadline_ = spawn([this, limit, text = std::move(text)]() -> Task<void> {
-        co_await clock_.sleepFor(limit);
-        failStart(hubError<HubTimeoutError>(text));
-    });
+    startDeadline_ = spawn(failStartAfter(this, limit, std::move(text)));
+}
+
+Task<void> HubConnection::failStartAfter(QPointer<HubConnection> connection, Duration limit,
+                                         std::string text) {
+    const CancellationToken cancellation = co_await currentCancellation();
+    if (!connection)
+        co_return;
+    co_await connection->clock_.sleepFor(limit);
+    // Cancelled (a later step armed its own limit, or the start ended) after the sleep had
+    // already ended: not this limit's failure.
+    if (connection && !cancellation.isCancelled())
+        connection->failStart(hubError<HubTimeoutError>(text));
 }
 
 void HubConnection::failStart(std::exception_ptr failure) {

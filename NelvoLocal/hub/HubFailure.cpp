@@ -53,8 +53,9 @@ std::string_view recoveryReason(std::exception_ptr error) {
 }
 
 std::string_view recoveryReason(const std::exception& error) {
-    // The acknowledgement wait's time limit and the hub client's own limits are both timeouts.
-    if (dynamic_cast<const TimedOut*>(&error) || dynamic_cast<const HubTimeoutError*>(&error))
+    // Only the acknowledgement wait's own time limit: the hub client's start, handshake and
+    // server time limits end a session like any other failure, and are classified as one.
+    if (dynamic_cast<const TimedOut*>(&error))
         return "timeout";
     return hubFailureName(classifyHubFailure(error));
 }

@@ -23,9 +23,8 @@ HubFailure classifyHubFailure(std::exception_ptr error);
 // Text searched the same way, for errors that arrive only as text.
 HubFailure classifyHubFailureText(std::string_view text);
 
-// The reason a failure record gives for an error: "timeout" for a time limit that ran out (an
-// acknowledgement wait's TimedOut, the hub client's HubTimeoutError), otherwise the
-// classification's case name.
+// The reason a failure record gives for an error: "timeout" when an acknowledgement wait's own
+// time limit ran out (TimedOut), otherwise the classification's case name.
 std::string_view recoveryReason(const std::exception& error);
 std::string_view recoveryReason(std::exception_ptr error);
 

@@ -1,16 +1,17 @@
 #include "FileFailure.h"
 #include "FolderFiles.h"
 #include "async/SignalWait.h"
+#include "async/TaskHandle.h"
 #include "async/Worker.h"
 #include "transfer/BlobRequests.h"
 #include "transfer/BlobSession.h"
 #include "transfer/BlobTransfer.h"
-#include "transfer/HttpClientError.h"
 #include "transfer/StagingTemporary.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
 #include <cerrno>
+#include <optional>
 #include <system_error>
 #include <unistd.h>
 
@@ -22,26 +23,62 @@ constexpr int ok = 200;
 // What Qt may hold of the body before it is written: it stops reading the socket beyond this.
 constexpr qint64 bufferBytes = 4 << 20;
 
-// Writes the body to disk as it arrives, and stops the request once it is longer than announced:
-// such a body fails verification anyway, and must not fill the disk first.
+// Writes a chunk of the body at the end of the file; the error number, 0 when it was all written.
+int writeAll(int fd, const char* data, qint64 size) {
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        done += n;
+    }
+    return 0;
+}
+
+Task<int> writeOnWorker(int fd, const char* data, qint64 size) {
+    auto write = [fd, data, size] { return writeAll(fd, data, size); };
+    co_return co_await runOnWorker(std::move(write));
+}
+
+// Takes the body from the reply as it arrives and writes it to disk on a worker thread, one chunk
+// at a time: a slow disk must not stall the main thread, which the window and the connection
+// share. While a chunk is written, Qt holds at most bufferBytes more and then stops reading the
+// socket. Stops the request once the body is longer than announced: such a body fails
+// verification anyway, and must not fill the disk first.
 class BodyWriter {
 public:
     BodyWriter(QNetworkReply* reply, int fd, std::int64_t limit)
         : reply_(reply), fd_(fd), limit_(limit) {}
 
+    // Main thread, whenever the reply may hold more of the body.
     void drain() {
-        while (!failed() && reply_->bytesAvailable() > 0) {
-            const qint64 count = reply_->read(chunk_.data(), chunk_.size());
-            if (count <= 0)
-                break;
-            written_ += count;
-            if (written_ > limit_) {
-                tooLong_ = true;
-            } else if (!writeAll(chunk_.constData(), count)) {
-                writeError_ = errno;
-            }
-            if (failed())
-                reply_->abort();
+        if (writing_ || failed())
+            return;
+        const qint64 count = reply_->read(chunk_.data(), chunk_.size());
+        if (count <= 0)
+            return;
+        received_ += count;
+        if (received_ > limit_) {
+            tooLong_ = true;
+            reply_->abort();
+            return;
+        }
+        // The chunk stays untouched until this write has ended: drain() waits for it.
+        writing_ = spawn(writeOnWorker(fd_, chunk_.constData(), count));
+        writing_->onFinished([this] { written(); });
+    }
+
+    // Waits until no write is in flight, after writing what the reply still holds when `rest`.
+    // Nothing may write to the file once its owner has gone.
+    Task<void> finish(bool rest) {
+        for (;;) {
+            if (rest)
+                drain();
+            if (!writing_)
+                co_return;
+            const TaskHandle<int> current = *writing_;
+            co_await current.join();
         }
     }
 
@@ -55,16 +92,13 @@ public:
     }
 
 private:
-    bool writeAll(const char* data, qint64 size) const {
-        for (qint64 done = 0; done < size;) {
-            const ssize_t n = ::write(fd_, data + done, size - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return false;
-            done += n;
-        }
-        return true;
+    void written() {
+        writeError_ = writing_->result();
+        writing_.reset();
+        if (writeError_ != 0)
+            reply_->abort();
+        else
+            drain();
     }
 
     QNetworkReply* reply_;
@@ -72,9 +106,10 @@ private:
     std::int64_t limit_;
     // One buffer for every chunk: a fresh allocation of this size is a fresh mapping each time.
     QByteArray chunk_{bufferBytes, Qt::Uninitialized};
-    std::int64_t written_ = 0;
+    std::int64_t received_ = 0;
     bool tooLong_ = false;
     int writeError_ = 0;
+    std::optional<TaskHandle<int>> writing_;
 };
 
 // Fetches the body into `temporary`; FileFailure::io unless the answer is 200.
@@ -87,14 +122,16 @@ Task<void> fetch(const QUrl& url, const StagingTemporary& temporary, std::int64_
                                                    QCoreApplication::instance(),
                                                    [&writer] { writer.drain(); })};
     int status = 0;
+    std::exception_ptr failure;
     try {
         status = co_await httpStatus(reply);
-    } catch (const HttpClientError&) {
-        writer.throwFailure(); // our own abort, not the network's
-        throw;
+    } catch (...) {
+        failure = std::current_exception();
     }
-    writer.drain();
-    writer.throwFailure();
+    co_await writer.finish(!failure);
+    writer.throwFailure(); // our own abort explains a network error
+    if (failure)
+        std::rethrow_exception(failure);
     if (status != ok)
         throw FileFailure(FileFailure::io);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProtocolLimits.h"
 #include "async/Task.h"
 
 #include <QNetworkAccessManager>
@@ -12,7 +13,7 @@ namespace nelvo::BlobTransfer {
 // A request ends when nothing has moved for this long...
 inline constexpr std::chrono::seconds idleLimit{60};
 // ...or when it has taken this long in all.
-inline constexpr std::chrono::seconds timeout{170};
+inline constexpr std::chrono::seconds timeout = limits::fileOperation;
 
 // Created on first use (main thread), kept until the application ends. Keeps nothing on disk,
 // follows no redirect and uses the proxy the desktop configures.

@@ -1,5 +1,7 @@
 #include "MappedFile.h"
 
+#include "FileDescriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,27 +12,21 @@
 namespace nelvo {
 
 MappedFile::MappedFile(const QString& path) {
-    const int fd = ::open(path.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // Only needed until the mapping exists, which outlives it.
+    const FileDescriptor fd(::open(path.toUtf8().constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
         throw std::system_error(errno, std::generic_category(), "open " + path.toStdString());
     struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw std::system_error(error, std::generic_category(), "stat " + path.toStdString());
-    }
+    if (::fstat(fd.get(), &status) != 0)
+        throw std::system_error(errno, std::generic_category(), "stat " + path.toStdString());
     size_ = status.st_size;
-    if (size_ > 0) {
-        void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
-        const int error = errno;
-        ::close(fd);
-        if (mapped == MAP_FAILED)
-            throw std::system_error(error, std::generic_category(), "map " + path.toStdString());
-        data_ = static_cast<const char*>(mapped);
-        ::madvise(mapped, size_, MADV_SEQUENTIAL);
-    } else {
-        ::close(fd);
-    }
+    if (size_ == 0)
+        return;
+    void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd.get(), 0);
+    if (mapped == MAP_FAILED)
+        throw std::system_error(errno, std::generic_category(), "map " + path.toStdString());
+    data_ = static_cast<const char*>(mapped);
+    ::madvise(mapped, size_, MADV_SEQUENTIAL);
 }
 
 MappedFile::~MappedFile() {

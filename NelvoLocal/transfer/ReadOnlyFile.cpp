@@ -9,20 +9,15 @@ namespace nelvo {
 
 ReadOnlyFile::ReadOnlyFile(const QString& path)
     : fd_(::open(path.toUtf8().constData(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ < 0)
+    if (!fd_.valid())
         throw std::system_error(errno, std::generic_category(), "open " + path.toStdString());
-}
-
-ReadOnlyFile::~ReadOnlyFile() {
-    // Nothing was written through it, so a failing close loses nothing.
-    ::close(fd_);
 }
 
 QByteArray ReadOnlyFile::readUpTo(std::int64_t count) {
     QByteArray bytes(count, Qt::Uninitialized);
     std::int64_t filled = 0;
     while (filled < count) {
-        const ssize_t n = ::read(fd_, bytes.data() + filled, count - filled);
+        const ssize_t n = ::read(fd_.get(), bytes.data() + filled, count - filled);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

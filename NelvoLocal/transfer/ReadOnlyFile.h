@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -13,14 +15,14 @@ public:
     explicit ReadOnlyFile(const QString& path);
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    ~ReadOnlyFile();
 
     // Up to `count` bytes: fewer only at the end of the file, none there.
     QByteArray readUpTo(std::int64_t count);
-    int descriptor() const { return fd_; }
+    int descriptor() const { return fd_.get(); }
 
 private:
-    int fd_;
+    // Nothing is written through it, so a failing close loses nothing.
+    FileDescriptor fd_;
 };
 
 } // namespace nelvo

@@ -14,14 +14,13 @@ StagingTemporary::StagingTemporary(const QString& destination) : destination_(de
     path_ =
         (info.path() + QLatin1String("/.") + info.fileName() + QLatin1String(".download-XXXXXX"))
             .toUtf8();
-    fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
-    if (fd_ < 0)
+    fd_ = FileDescriptor(::mkostemp(path_.data(), O_CLOEXEC));
+    if (!fd_.valid())
         throw std::system_error(errno, std::generic_category(),
                                 "create a file beside " + destination.toStdString());
 }
 
 StagingTemporary::~StagingTemporary() {
-    ::close(fd_);
     ::unlink(path_.constData());
 }
 

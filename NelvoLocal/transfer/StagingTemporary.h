@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QString>
 
 namespace nelvo {
@@ -13,14 +15,14 @@ public:
     StagingTemporary& operator=(const StagingTemporary&) = delete;
     ~StagingTemporary();
 
-    int descriptor() const { return fd_; }
+    int descriptor() const { return fd_.get(); }
     // Gives the file the destination's name; fails (EEXIST) rather than replace an existing one.
     void moveIntoPlace();
 
 private:
     QString destination_;
     QByteArray path_;
-    int fd_;
+    FileDescriptor fd_;
 };
 
 } // namespace nelvo

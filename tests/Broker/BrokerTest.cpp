@@ -143,6 +143,8 @@ struct IdentityCase {
     const char* name;
     // Prepares the service program at `path` so that it fails the identity checks.
     void (*prepare)(BrokerTest& test, const fs::path& path);
+    // A missing service once read as a failed operation rather than a denial.
+    FileFailure::Case refusal = FileFailure::io;
 };
 
 void PrintTo(const IdentityCase& row, std::ostream* out) {
@@ -164,7 +166,7 @@ TEST_P(RefusedProgram, IsNeverStarted) {
         broker.startCommandService();
         ADD_FAILURE() << "the broker started a refused program";
     } catch (const FileFailure& failure) {
-        EXPECT_EQ(failure.kind(), FileFailure::io);
+        EXPECT_EQ(failure.kind(), GetParam().refusal);
     }
     EXPECT_EQ(recorded(std::chrono::milliseconds(300)), "");
 }
@@ -172,7 +174,7 @@ TEST_P(RefusedProgram, IsNeverStarted) {
 INSTANTIATE_TEST_SUITE_P(
     Broker, RefusedProgram,
     ::testing::Values(
-        IdentityCase{"Missing", [](BrokerTest&, const fs::path&) {}},
+        IdentityCase{"Missing", [](BrokerTest&, const fs::path&) {}, FileFailure::accessDenied},
         IdentityCase{"GroupWritable",
                      [](BrokerTest& t, const fs::path& p) {
                          static_cast<RefusedProgram&>(t).install(p, fs::perms(0775));

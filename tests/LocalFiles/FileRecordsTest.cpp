@@ -1,7 +1,10 @@
-#include <gtest/gtest.h>
+#include "FileRecords.h"
 
 #include "FileFailure.h"
-#include "FileRecords.h"
+#include "TaskCancelled.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace nelvo;
 
@@ -71,9 +74,8 @@ TEST(FileRecords, DeadlineIsSecondsSinceTwoThousandOne) {
 TEST(FileRecords, MissingOrMistypedRequiredKeyRefusesTheRecord) {
     const Json valid = toJson(minimalCommand());
     const std::vector<std::pair<const char*, Json>> breakages = {
-        {"id", nullptr},          {"id", "not-a-uuid"},      {"threadId", 7},
-        {"operation", true},      {"path", nullptr},         {"deadline", "soon"},
-        {"contentSizeBytes", 1.5}, {"expectedVersion", 12},
+        {"id", nullptr},   {"id", "not-a-uuid"}, {"threadId", 7},           {"operation", true},
+        {"path", nullptr}, {"deadline", "soon"}, {"contentSizeBytes", 1.5}, {"expectedVersion", 12},
     };
     for (const auto& [key, value] : breakages) {
         Json broken = valid;
@@ -100,6 +102,18 @@ TEST(FileRecords, ResultRoundTripsEveryField) {
     EXPECT_EQ(fileResultFromJson(parseJson(text)), result);
 }
 
+// Far deadlines overflowed the conversion to the clock and read as long expired.
+TEST(FileRecords, DeadlinesBeyondTheClockAreClamped) {
+    const auto now = std::chrono::system_clock::now();
+    for (const double far : {9e9, 9.3e9, 1e300}) {
+        Json json = toJson(minimalCommand());
+        json["deadline"] = far;
+        EXPECT_GT(fileCommandFromJson(json).deadline, now) << far;
+        json["deadline"] = -far;
+        EXPECT_LT(fileCommandFromJson(json).deadline, now) << -far;
+    }
+}
+
 TEST(FileFailure, RawCodesAndMessages) {
     EXPECT_EQ(FileFailure(FileFailure::io).rawValue(), "file_operation_failed");
     EXPECT_EQ(FileFailure(FileFailure::accessDenied).rawValue(), "access_denied");
@@ -107,4 +121,18 @@ TEST(FileFailure, RawCodesAndMessages) {
     EXPECT_EQ(FileFailure::fromRawValue("io"), std::nullopt);
     EXPECT_STREQ(FileFailure(FileFailure::offline).what(),
                  "The request expired. Check the file before trying again.");
+}
+
+TEST(FileFailure, ReplyBoundaryNamesEveryError) {
+    const std::pair<std::exception_ptr, FileFailure::Case> errors[] = {
+        {std::make_exception_ptr(FileFailure(FileFailure::conflict)), FileFailure::conflict},
+        {std::make_exception_ptr(TaskCancelled()), FileFailure::cancelled},
+        {std::make_exception_ptr(std::runtime_error("disk on fire")), FileFailure::io},
+        {std::make_exception_ptr(42), FileFailure::io},
+    };
+    for (const auto& [error, expected] : errors)
+        EXPECT_EQ(FileFailure::of(error).kind(), expected);
+    EXPECT_EQ(FileFailure::named("not_found").kind(), FileFailure::notFound);
+    EXPECT_EQ(FileFailure::named("io").kind(), FileFailure::io);
+    EXPECT_EQ(FileFailure::named("").kind(), FileFailure::io);
 }

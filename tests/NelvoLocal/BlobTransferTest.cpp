@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <system_error>
@@ -107,6 +108,40 @@ TEST_F(BlobTransferTest, RoundTripsByteForByte) {
         EXPECT_EQ(leftovers(), QStringList({"copy", "source"}));
         QFile::remove(path("copy"));
     }
+}
+
+namespace {
+
+// What the calling thread has written so far, in bytes (the kernel's per-thread count of write
+// calls and their kind); nothing when the kernel keeps no such count.
+std::optional<std::int64_t> bytesWrittenByThisThread() {
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    std::int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:")
+            return value;
+    return std::nullopt;
+}
+
+} // namespace
+
+// The received body was written to disk on the main thread, which the window and the connection
+// share: a slow disk stalled both.
+TEST_F(BlobTransferTest, DownloadWritesTheBodyOffTheMainThread) {
+    const QByteArray content = randomBytes(16 * mebibyte);
+    writeFile(path("source"), content);
+    const QUrl url = BlobPeer::sas(BlobPeer::storageHost, blobName());
+    waitFor([&] { return BlobTransfer::upload(path("source"), url); });
+    const std::optional<std::int64_t> before = bytesWrittenByThisThread();
+    if (!before)
+        GTEST_SKIP() << "the kernel keeps no per-thread I/O accounting (/proc/thread-self/io)";
+    waitFor(
+        [&] { return BlobTransfer::download(url, path("copy"), content.size(), sha256(content)); });
+    const std::int64_t written = *bytesWrittenByThisThread() - *before;
+    EXPECT_EQ(readFile(path("copy")), content);
+    // Wake-ups and the like, nowhere near the body's size.
+    EXPECT_LT(written, mebibyte);
 }
 
 TEST_F(BlobTransferTest, FrontDoorTakesOneBlockInOneRequest) {

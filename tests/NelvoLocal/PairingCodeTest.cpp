@@ -72,6 +72,7 @@ std::vector<CodeCase> codeCases() {
         {"PrefixInOtherCase", "Nelvo-Local:" + code.mid(12), false},
         {"PrefixOnly", "nelvo-local:", false},
         {"ServerNotAllowed", encode(codeJson("http://api.nelvo.com/api/v1", token())), false},
+        {"SchemeInUpperCase", encode(codeJson("HTTPS://api.nelvo.com/api/v1", token())), false},
         {"BaseNotAUrl", encode(codeJson("https://api.nelvo.com/api/v1 x", token())), false},
         {"BaseMissing", encode(R"({"pairingToken":")" + token().toUtf8() + R"("})"), false},
         {"BaseNull", encode(R"({"baseURL":null,"pairingToken":")" + token().toUtf8() + R"("})"),

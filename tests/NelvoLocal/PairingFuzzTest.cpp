@@ -63,14 +63,14 @@ TEST(PairingFuzz, MutatedLinksAndCodesNeverCrashOrSlipThrough) {
             EXPECT_FALSE(found->isEmpty());
         }
         PairingLink::opensWindow(mutatedLink);
-        PairingServer::isAllowed(QUrl(mutatedLink));
+        PairingServer::isAllowed(mutatedLink);
 
         // Mutating the text mostly breaks the Base64; mutating the JSON inside reaches the
         // record and URL checks.
         for (const QString& mutatedCode :
              {mutator.mutate(code), encode(mutator.mutate(QString::fromUtf8(json)).toUtf8())}) {
             if (const std::optional<PairingCode> decoded = PairingCode::decode(mutatedCode)) {
-                EXPECT_TRUE(PairingServer::isAllowed(decoded->baseURL));
+                EXPECT_TRUE(PairingServer::isAllowed(decoded->baseURL.toString()));
                 EXPECT_EQ(decoded->pairingToken.size(), 97);
             }
         }

@@ -30,6 +30,9 @@ const ServerCase serverCases[] = {
     {"UpperCasePreview", "https://WEB.APP-PR-3.RUNNER.NELVO.DEV/api/v1", true},
 
     {"Http", "http://api.nelvo.com/api/v1", false},
+    // The URL parser lower-cases the scheme: these passed as "https".
+    {"UpperCaseScheme", "HTTPS://api.nelvo.com/api/v1", false},
+    {"MixedCaseScheme", "Https://api.nelvo.com/api/v1", false},
     {"Port8443", "https://api.nelvo.com:8443/api/v1", false},
     {"Port80", "https://api.nelvo.com:80/api/v1", false},
     {"TrailingSlash", "https://api.nelvo.com/api/v1/", false},
@@ -61,8 +64,8 @@ const ServerCase serverCases[] = {
 class AllowList : public testing::TestWithParam<ServerCase> {};
 
 TEST_P(AllowList, AllowsOnlyExactApiBases) {
-    const QUrl url(QString::fromUtf8(GetParam().url), QUrl::StrictMode);
-    EXPECT_EQ(PairingServer::isAllowed(url), GetParam().allowed) << GetParam().url;
+    EXPECT_EQ(PairingServer::isAllowed(QString::fromUtf8(GetParam().url)), GetParam().allowed)
+        << GetParam().url;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, AllowList, testing::ValuesIn(serverCases),

@@ -46,8 +46,12 @@ TEST(HubFailure, KnownFailureWinsOverItsText) {
 }
 
 TEST(HubFailure, RecoveryReasonNamesTimeoutsAndCases) {
-    EXPECT_EQ(recoveryReason(HubTimeoutError("no answer within 5 seconds")), "timeout");
     EXPECT_EQ(recoveryReason(TimedOut()), "timeout");
+    // The hub client's own time limits once read "timeout" on the wire: they are failures like
+    // any other.
+    EXPECT_EQ(recoveryReason(HubTimeoutError("Server handshake timeout elapsed without an answer")),
+              "transport");
+    EXPECT_EQ(recoveryReason(hubError<HubTimeoutError>("Negotiation timed out")), "transport");
     EXPECT_EQ(recoveryReason(HubServerError("HubException: upgrade_required")), "upgradeRequired");
     EXPECT_EQ(recoveryReason(HubTransportError("status code '401'")), "unauthorized");
     EXPECT_EQ(recoveryReason(HubTransportError("socket closed")), "transport");

@@ -1,5 +1,10 @@
 #include "HubClientFixture.h"
+#include "async/TaskHandle.h"
+#include "async/VirtualClock.h"
+#include "async/WaitFor.h"
 #include "hub/HubFailure.h"
+
+#include <QCoreApplication>
 
 using namespace nelvo;
 using namespace nelvo::test;
@@ -152,6 +157,38 @@ TEST_F(HubClientTest, StopDuringStartFailsTheStartWithoutAClose) {
     EXPECT_TRUE(*outcome);
     runFor(50ms);
     EXPECT_EQ(closedCount_, 0);
+}
+
+// A time limit whose wake-up was already queued when the connection was deleted resumed into the
+// freed connection.
+TEST_F(HubClientTest, ADeletedConnectionIgnoresATimeLimitAlreadyDue) {
+    peer().configure({{"handshake", {{"silent", true}}}});
+    VirtualClock clock;
+    clock.setAutoAdvance(false);
+    HubConnectionOptions options = this->options();
+    options.clock = &clock;
+    options.handshakeTimeout = 5s;
+    auto connection = build(options);
+    const QPointer<HubConnection> watched(connection.get());
+    bool deletedFirst = false;
+    // Due at the same instant as the handshake limit but queued first, so it runs first in the
+    // same batch of wake-ups, and deletes the connection there.
+    const auto deleter = spawn([&]() -> Task<void> {
+        co_await clock.sleepFor(5s);
+        connection.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        deletedFirst = watched.isNull();
+    });
+    clock.settle();
+    std::optional<std::exception_ptr> outcome;
+    connection->start([&outcome](std::exception_ptr error) { outcome = error; });
+    ASSERT_TRUE(waitUntil([] { return peer().state()["connections"].size() == 1; }));
+    clock.advance(5s);
+    waitFor(deleter);
+    EXPECT_TRUE(deletedFirst);
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    // Ended by the deletion's stop, not by the limit.
+    EXPECT_FALSE(isA<HubTimeoutError>(*outcome)) << textOf(*outcome);
 }
 
 TEST_F(HubClientTest, StartsOnlyOnce) {

@@ -46,6 +46,25 @@ TEST_F(TaskTest, CancellingEndsTheCurrentSleepAtOnce) {
     waitFor(canceller);
 }
 
+// Every wait on a task that ended early (here by a time limit) left its callback on the awaited
+// task, one more per wait, for as long as that task ran.
+TEST_F(TaskTest, WaitsThatEndEarlyLeaveNoCallbackBehind) {
+    const Completion<void> never;
+    const auto longRunning = spawn([never]() -> Task<void> { co_await never; });
+    for (int round = 0; round < 100; ++round) {
+        const auto waiter = spawn([longRunning]() -> Task<void> { co_await longRunning.value(); });
+        const auto limit = spawn([waiter]() -> Task<void> {
+            co_await Clock::current().sleepFor(1s);
+            waiter.cancel();
+        });
+        EXPECT_THROW(waitFor(waiter), TaskCancelled);
+        waitFor(limit);
+    }
+    EXPECT_EQ(longRunning.pendingCallbacks(), 0u);
+    longRunning.cancel();
+    EXPECT_THROW(waitFor(longRunning), TaskCancelled);
+}
+
 TEST_F(TaskTest, ErrorsReachTheAwaiter) {
     auto failing = []() -> Task<int> {
         co_await Clock::current().sleepFor(1s);

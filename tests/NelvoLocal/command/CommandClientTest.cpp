@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <thread>
@@ -185,6 +186,31 @@ TEST_F(ClientTest, ACallCancelledBeforeItStartsConnectsToNothing) {
     call.cancel();
     EXPECT_THROW(waitFor(call), TaskCancelled);
     EXPECT_EQ(service.connections, 0);
+}
+
+// Starting the service (the broker's fork and exec) blocked the main thread, which the window
+// and the connection loop share, for as long as the broker took to answer.
+TEST_F(ClientTest, TheMainThreadRunsWhileTheServiceStarts) {
+    std::promise<void> mainThreadRan;
+    std::future<void> ran = mainThreadRan.get_future();
+    bool answeredAfterMainThreadRan = false;
+    const CommandClient client([&] {
+        // A broker that answers only once the main thread has run something else.
+        Scheduler::postToMainThread([&] { mainThreadRan.set_value(); });
+        // Only a client that blocks the main thread waits this out.
+        answeredAfterMainThreadRan = ran.wait_for(20s) == std::future_status::ready;
+        int ends[2];
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        const FileDescriptor service(ends[1]); // a service that goes away at once
+        return FileDescriptor(ends[0]);
+    });
+    try {
+        run(client, smoke::testCommand("printf ok"));
+        ADD_FAILURE() << "the call returned";
+    } catch (const FileFailure& failure) {
+        EXPECT_EQ(failure.kind(), FileFailure::io);
+    }
+    EXPECT_TRUE(answeredAfterMainThreadRan);
 }
 
 TEST(PendingCommand, ResumesOnceWhicheverEndingComesFirst) {
