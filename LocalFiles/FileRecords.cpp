@@ -4,6 +4,17 @@ namespace nelvo {
 
 using namespace json_field;
 
+namespace {
+
+WallTime deadline(const Json& json) {
+    const double seconds = number(json, "deadline");
+    if (!isWithinClockRange(seconds))
+        throw RecordError("\"deadline\" is out of range");
+    return fromSecondsSinceReferenceDate(seconds);
+}
+
+} // namespace
+
 Json toJson(const FileCommand& command) {
     Json json = Json::object();
     json["id"] = command.id.text();
@@ -62,7 +73,7 @@ FileCommand fileCommandFromJson(const Json& json) {
         .command = optionalString(json, "command"),
         .contentSizeBytes = optionalInt64(json, "contentSizeBytes"),
         .contentSha256 = optionalString(json, "contentSha256"),
-        .deadline = fromSecondsSinceReferenceDate(number(json, "deadline")),
+        .deadline = deadline(json),
     };
 }
 

@@ -13,9 +13,19 @@ inline double secondsSinceReferenceDate(WallTime time) {
     return std::chrono::duration<double>(time - referenceDate).count();
 }
 
+// The clock counts nanoseconds from 1970 and reaches about 292 years either way; 250 years around
+// the reference date stay inside, with every real date.
+constexpr double maxSecondsFromReferenceDate = 250 * 365.25 * 86'400;
+
+// Whether the seconds name a time the clock can hold; anything else must not be converted.
+inline bool isWithinClockRange(double secondsSinceReferenceDate) {
+    return secondsSinceReferenceDate >= -maxSecondsFromReferenceDate &&
+           secondsSinceReferenceDate <= maxSecondsFromReferenceDate;
+}
+
 inline WallTime fromSecondsSinceReferenceDate(double seconds) {
-    return referenceDate + std::chrono::duration_cast<WallTime::duration>(
-                               std::chrono::duration<double>(seconds));
+    return referenceDate +
+           std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(seconds));
 }
 
 } // namespace nelvo

@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
+#include "FileRecords.h"
 
 #include "FileFailure.h"
-#include "FileRecords.h"
+
+#include <gtest/gtest.h>
 
 using namespace nelvo;
 
@@ -71,9 +72,17 @@ TEST(FileRecords, DeadlineIsSecondsSinceTwoThousandOne) {
 TEST(FileRecords, MissingOrMistypedRequiredKeyRefusesTheRecord) {
     const Json valid = toJson(minimalCommand());
     const std::vector<std::pair<const char*, Json>> breakages = {
-        {"id", nullptr},          {"id", "not-a-uuid"},      {"threadId", 7},
-        {"operation", true},      {"path", nullptr},         {"deadline", "soon"},
-        {"contentSizeBytes", 1.5}, {"expectedVersion", 12},
+        {"id", nullptr},
+        {"id", "not-a-uuid"},
+        {"threadId", 7},
+        {"operation", true},
+        {"path", nullptr},
+        {"deadline", "soon"},
+        {"contentSizeBytes", 1.5},
+        {"expectedVersion", 12},
+        // Beyond what the clock holds: converting would wrap into some other time.
+        {"deadline", 1e300},
+        {"deadline", -9.3e9},
     };
     for (const auto& [key, value] : breakages) {
         Json broken = valid;
@@ -84,6 +93,20 @@ TEST(FileRecords, MissingOrMistypedRequiredKeyRefusesTheRecord) {
                                              R"("success":true})")),
                  RecordError);
     EXPECT_THROW(parseJson("{"), RecordError);
+}
+
+// What the JSON library refuses in its own way, and nesting that copying or destroying the value
+// would recurse through, are record errors like any malformed text.
+TEST(ParseJson, RefusesNumbersBeyondADoubleAndDeepNesting) {
+    const auto nested = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    EXPECT_NO_THROW(parseJson(nested(maxJsonDepth)));
+    EXPECT_NO_THROW(parseJson(R"({"a":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"[[["})"));
+    for (const std::string& text :
+         {std::string(R"({"sizeBytes":1e400})"), std::string("-1e400"), nested(maxJsonDepth + 1),
+          R"({"entries":)" + nested(15'000) + "}"})
+        EXPECT_THROW(parseJson(text), RecordError) << text.substr(0, 40);
 }
 
 TEST(FileRecords, ResultRoundTripsEveryField) {
