@@ -10,18 +10,6 @@ using fuzz::check;
 
 namespace {
 
-// Decodes `json`, then checks that the record survives encoding and decoding again unchanged.
-template <typename Record> void roundTrip(const Json& json, Record (*decode)(const Json&)) {
-    std::optional<Record> record;
-    try {
-        record = decode(json);
-    } catch (const RecordError&) {
-        return;
-    }
-    const Record again = decode(parseJson(encodeJson(toJson(*record))));
-    check(again == *record, "a decoded record encodes to text that decodes to it");
-}
-
 // The deadline travels as a double of seconds, which far from the reference date holds only
 // microseconds, so it comes back within a few of them.
 void commandRoundTrip(const Json& json) {
@@ -46,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!json)
         return 0;
     commandRoundTrip(*json);
-    roundTrip(*json, fileReplyFromJson);
-    roundTrip(*json, fileResultFromJson);
+    fuzz::checkRoundTrip(*json, fileReplyFromJson);
+    fuzz::checkRoundTrip(*json, fileResultFromJson);
     try {
         commandRequestFromJson(*json);
     } catch (const RecordError&) {

@@ -46,4 +46,16 @@ inline std::optional<Json> parsed(std::string_view text) {
     }
 }
 
+// Decodes `json`; a record that decodes must come back unchanged through its encoded text.
+template <typename Record> void checkRoundTrip(const Json& json, Record (*decode)(const Json&)) {
+    std::optional<Record> record;
+    try {
+        record = decode(json);
+    } catch (const RecordError&) {
+        return;
+    }
+    check(decode(parseJson(encodeJson(toJson(*record)))) == *record,
+          "a decoded record encodes to text that decodes to it");
+}
+
 } // namespace nelvo::fuzz
