@@ -18,10 +18,42 @@ std::string encodeJson(const Json& value) {
     return out;
 }
 
+namespace {
+
+// Counted on the text before parsing, in one pass without allocating: a parser callback would
+// count the same but makes the library build every value before asking whether to keep it. Only
+// brackets outside string literals count; text the scan miscounts is text the parser refuses.
+bool nestsDeeperThan(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 Json parseJson(std::string_view text) {
+    if (nestsDeeperThan(text, maxJsonDepth))
+        throw RecordError("JSON nested deeper than " + std::to_string(maxJsonDepth) + " levels");
     try {
         return Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Not only parse_error: a number beyond a double's range is an out_of_range.
         throw RecordError(std::string("malformed JSON: ") + error.what());
     }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Uuid.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -7,13 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "Uuid.h"
-
 namespace nelvo {
 
 using Json = nlohmann::ordered_json;
 
-// A record that cannot be read: a required key is missing or has the wrong type.
+// A record that cannot be read: malformed or too deeply nested text, or a required key that is
+// missing or has the wrong type.
 class RecordError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -23,7 +25,13 @@ public:
 // sent and measured against the delivery bound.
 std::string encodeJson(const Json& value);
 
-// Parses text into a JSON value; malformed text is a RecordError.
+// Deepest nesting of arrays and objects a record may have. The records exchanged here are a few
+// levels deep; copying and destroying a value recurse once per level, so a bound keeps hostile text
+// from exhausting the stack.
+constexpr std::size_t maxJsonDepth = 32;
+
+// Parses text into a JSON value. Anything the JSON library refuses (malformed text, a number
+// beyond a double's range) and nesting deeper than maxJsonDepth is a RecordError.
 Json parseJson(std::string_view text);
 
 // Strict field readers: a missing key or an explicit null is absent; a present value of the wrong

@@ -9,8 +9,10 @@ using WallTime = std::chrono::system_clock::time_point;
 // Dates inside file commands are seconds, with fraction, since 2001-01-01T00:00:00Z.
 constexpr std::chrono::sys_seconds referenceDate{std::chrono::seconds{978'307'200}};
 
+// In floating point: the clock's first instant minus the reference date does not fit the clock.
 inline double secondsSinceReferenceDate(WallTime time) {
-    return std::chrono::duration<double>(time - referenceDate).count();
+    using Seconds = std::chrono::duration<double>;
+    return (Seconds(time.time_since_epoch()) - Seconds(referenceDate.time_since_epoch())).count();
 }
 
 // A date beyond what the clock can hold (about 292 years either side of 1970) reads as the

@@ -118,12 +118,12 @@ std::string encodeServiceReply(const ServiceReply& reply) {
 }
 
 ServiceReply decodeServiceReply(std::string_view frame) {
-    const Json json = parseJson(frame);
+    Json json = parseJson(frame);
     json_field::requireObject(json, "service reply");
     ServiceReply reply;
     reply.error = json_field::optionalString(json, "error");
-    if (const Json* result = json_field::find(json, "result"))
-        reply.result = *result;
+    if (json_field::find(json, "result"))
+        reply.result = std::move(json["result"]);
     return reply;
 }
 

@@ -82,13 +82,13 @@ void HubConnection::received(std::string_view text) {
 
 void HubConnection::dispatch(const std::string& record) {
     using hub_protocol::MessageType;
-    const hub_protocol::Message message = hub_protocol::parseMessage(record);
+    hub_protocol::Message message = hub_protocol::parseMessage(record);
     switch (static_cast<MessageType>(message.type)) {
     case MessageType::invocation:
         serverInvoked(message);
         break;
     case MessageType::completion:
-        completed(message);
+        completed(std::move(message));
         break;
     case MessageType::close:
         closeWith(message.error ? hubError<HubTransportError>(
@@ -120,7 +120,7 @@ void HubConnection::serverInvoked(const hub_protocol::Message& message) {
                                            "Client didn't provide a result."));
 }
 
-void HubConnection::completed(const hub_protocol::Message& message) {
+void HubConnection::completed(hub_protocol::Message message) {
     const auto it = pending_.find(*message.invocationId);
     if (it == pending_.end())
         return;
@@ -132,7 +132,7 @@ void HubConnection::completed(const hub_protocol::Message& message) {
         });
         return;
     }
-    later([done = std::move(done), result = message.result.value_or(Json())] {
+    later([done = std::move(done), result = std::move(message.result).value_or(Json())] {
         done(nullptr, result);
     });
 }

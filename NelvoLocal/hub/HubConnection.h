@@ -90,7 +90,7 @@ private:
     void handshakeAnswered(const std::string& record);
     void dispatch(const std::string& record);
     void serverInvoked(const hub_protocol::Message& message);
-    void completed(const hub_protocol::Message& message);
+    void completed(hub_protocol::Message message);
     void send(const std::string& record);
     // Pings after a quiet keep-alive interval and gives up after the server timeout. Like every
     // task of a connection, it holds the connection weakly: its owner may delete it at any time,

@@ -21,6 +21,17 @@ int refusedUpgradeStatus(const QString& errorText) {
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
+// A real negotiation answer is a few hundred bytes. A longer one is refused while it arrives rather
+// than buffered to its end.
+constexpr qint64 maxNegotiationBytes = 8 * 1024;
+
+std::exception_ptr oversizedNegotiation(const QNetworkReply& reply) {
+    if (reply.bytesAvailable() <= maxNegotiationBytes)
+        return nullptr;
+    return hubError<HubTransportError>("Negotiation answer exceeds " +
+                                       std::to_string(maxNegotiationBytes) + " bytes");
+}
+
 } // namespace
 
 void HubConnection::start(StartDone done) {
@@ -43,6 +54,10 @@ void HubConnection::start(StartDone done) {
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     armStartDeadline(options_.serverTimeout, "Negotiation timed out");
     negotiation_ = network_.post(request, QByteArray());
+    connect(negotiation_, &QNetworkReply::readyRead, this, [this] {
+        if (const auto failure = negotiation_ ? oversizedNegotiation(*negotiation_) : nullptr)
+            failStart(failure);
+    });
     connect(negotiation_, &QNetworkReply::finished, this, &HubConnection::negotiated);
 }
 
@@ -54,6 +69,10 @@ void HubConnection::negotiated() {
     reply->deleteLater();
     if (state_ != State::starting)
         return;
+    if (const auto failure = oversizedNegotiation(*reply)) {
+        failStart(failure);
+        return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     try {
         if (status == 0)

@@ -1,5 +1,7 @@
 #include "HubProtocol.h"
 
+#include <limits>
+
 namespace nelvo::hub_protocol {
 
 namespace {
@@ -10,6 +12,19 @@ std::string record(const Json& json) {
 
 std::optional<std::string> optionalText(const Json& json, const char* key) {
     return json_field::optionalString(json, key);
+}
+
+// The type as sent when it fits an int, else 0, which no message has: a type that large is unknown
+// and ignored like any other, never narrowed into a known one.
+int typeOrZero(const Json& type) {
+    if (type.is_number_unsigned())
+        return type.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<int>::max())
+                   ? int(type.get<std::uint64_t>())
+                   : 0;
+    const std::int64_t value = type.get<std::int64_t>();
+    return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()
+               ? int(value)
+               : 0;
 }
 
 std::string tooLarge(std::size_t limitBytes) {
@@ -79,25 +94,28 @@ std::string close() {
 }
 
 Message parseMessage(std::string_view text) {
-    const Json json = parseJson(text);
+    Json json = parseJson(text);
     json_field::requireObject(json, "hub message");
     const Json* type = json_field::find(json, "type");
     if (!type || !type->is_number_integer())
         throw RecordError("hub message has no numeric type");
-    Message message{.type = type->get<int>()};
+    Message message{.type = typeOrZero(*type)};
     switch (static_cast<MessageType>(message.type)) {
     case MessageType::invocation:
         message.invocationId = optionalText(json, "invocationId");
         message.target = json_field::string(json, "target");
-        if (json_field::find(json, "arguments"))
-            message.arguments = json_field::array(json, "arguments");
+        if (json_field::find(json, "arguments")) {
+            json_field::array(json, "arguments"); // refuses anything but an array
+            // Moved, not copied: a record of many small values would otherwise be built twice.
+            message.arguments = std::move(json["arguments"]);
+        }
         break;
     case MessageType::completion:
         message.invocationId = json_field::string(json, "invocationId");
         message.error = optionalText(json, "error");
         // A null result is still a result: "Accept" may answer null.
         if (const auto it = json.find("result"); it != json.end())
-            message.result = *it;
+            message.result = std::move(*it);
         break;
     case MessageType::close:
         message.error = optionalText(json, "error");

@@ -29,7 +29,7 @@ enum class MessageType {
 
 // One received message; the fields its type does not use stay empty.
 struct Message {
-    int type = 0;
+    int type = 0; // 0 also for a type beyond an int, which is unknown like any other
     std::optional<std::string> invocationId;
     std::string target;
     Json arguments = Json::array();

@@ -38,6 +38,9 @@ std::optional<std::chrono::minutes> zoneOffset(std::string_view zone) {
     return zone[0] == '+' ? offset : -offset;
 }
 
+constexpr auto earliestTime = std::chrono::ceil<std::chrono::seconds>(WallTime::min());
+constexpr auto latestTime = std::chrono::floor<std::chrono::seconds>(WallTime::max());
+
 } // namespace
 
 std::optional<WallTime> parseInternetTime(std::string_view text) {
@@ -61,9 +64,14 @@ std::optional<WallTime> parseInternetTime(std::string_view text) {
     const auto offset = zoneOffset(text.substr(19));
     if (!offset)
         return std::nullopt;
-    const auto local = std::chrono::sys_days{date} + std::chrono::hours{*hour} +
-                       std::chrono::minutes{*minute} + std::chrono::seconds{*second};
-    return WallTime{local - *offset};
+    const std::chrono::sys_seconds utc = std::chrono::sys_days{date} + std::chrono::hours{*hour} +
+                                         std::chrono::minutes{*minute} +
+                                         std::chrono::seconds{*second} - *offset;
+    // The clock counts nanoseconds, which reach only about 1678 to 2262: a time outside would
+    // wrap into a wrong one (an expiry long past taken for one to come), so it does not parse.
+    if (utc < earliestTime || utc > latestTime)
+        return std::nullopt;
+    return WallTime{utc};
 }
 
 std::string formatInternetTime(WallTime time) {

@@ -88,6 +88,20 @@ TEST(FileRecords, MissingOrMistypedRequiredKeyRefusesTheRecord) {
     EXPECT_THROW(parseJson("{"), RecordError);
 }
 
+// What the JSON library refuses in its own way, and nesting that copying or destroying the value
+// would recurse through, are record errors like any malformed text.
+TEST(ParseJson, RefusesNumbersBeyondADoubleAndDeepNesting) {
+    const auto nested = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    EXPECT_NO_THROW(parseJson(nested(maxJsonDepth)));
+    EXPECT_NO_THROW(parseJson(R"({"a":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"[[["})"));
+    for (const std::string& text :
+         {std::string(R"({"sizeBytes":1e400})"), std::string("-1e400"), nested(maxJsonDepth + 1),
+          R"({"entries":)" + nested(15'000) + "}"})
+        EXPECT_THROW(parseJson(text), RecordError) << text.substr(0, 40);
+}
+
 TEST(FileRecords, ResultRoundTripsEveryField) {
     const FileResult result{.version = std::string(64, 'a'),
                             .sizeBytes = 12,
@@ -110,7 +124,10 @@ TEST(FileRecords, DeadlinesBeyondTheClockAreClamped) {
         json["deadline"] = far;
         EXPECT_GT(fileCommandFromJson(json).deadline, now) << far;
         json["deadline"] = -far;
-        EXPECT_LT(fileCommandFromJson(json).deadline, now) << -far;
+        const FileCommand past = fileCommandFromJson(json);
+        EXPECT_LT(past.deadline, now) << -far;
+        // The clock's first instant once overflowed on its way back to seconds.
+        EXPECT_LT(toJson(past)["deadline"].get<double>(), -9e9) << -far;
     }
 }
 

@@ -128,7 +128,10 @@ INSTANTIATE_TEST_SUITE_P(Base64, Base64Decoding,
                                            Base64Case{"MissingPadding", "YQ", std::nullopt},
                                            Base64Case{"UrlAlphabet", "-_8=", std::nullopt},
                                            Base64Case{"WhiteSpace", "YW Jj", std::nullopt},
-                                           Base64Case{"PaddingInside", "Y=Jj", std::nullopt}),
+                                           Base64Case{"PaddingInside", "Y=Jj", std::nullopt},
+                                           // Another spelling of "QQ==" and of "YWI=".
+                                           Base64Case{"TwoPaddingBitsSet", "QR==", std::nullopt},
+                                           Base64Case{"OnePaddingBitsSet", "YWJ=", std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

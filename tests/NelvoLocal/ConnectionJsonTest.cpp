@@ -27,10 +27,13 @@ TEST(ConnectionJson, IgnoresUnknownKeys) {
 }
 
 TEST(ConnectionJson, RefusesAnythingElse) {
-    for (const char* text :
-         {"", "not json", "[]", R"({"baseURL":"https://api.nelvo.com/api/v1"})", R"({"token":"t"})",
-          R"({"baseURL":"https://api.nelvo.com","token":7})", R"({"baseURL":null,"token":"t"})",
-          R"({"baseURL":"https://a b","token":"t"})"})
+    for (
+        const char* text :
+        {"", "not json", "[]", R"({"baseURL":"https://api.nelvo.com/api/v1"})", R"({"token":"t"})",
+         R"({"baseURL":"https://api.nelvo.com","token":7})", R"({"baseURL":null,"token":"t"})",
+         R"({"baseURL":"https://a b","token":"t"})",
+         R"({"baseURL":"https://api.nelvo.com/api/v1","token":"t","n":1e400})",
+         R"({"baseURL":"https://api.nelvo.com/api/v1","token":"t","n":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]})"})
         EXPECT_FALSE(Connection::fromJson(QByteArrayView(text))) << text;
 }
 

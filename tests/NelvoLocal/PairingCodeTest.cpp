@@ -28,6 +28,15 @@ QString paddedOnce() {
     return encode(json);
 }
 
+// The same code with the padding bits of its last letter set: another spelling of the same bytes.
+QString withPaddingBitsSet(QString code) {
+    const QString alphabet =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    const qsizetype last = code.size() - 2;
+    code[last] = alphabet[alphabet.indexOf(code[last]) | 1];
+    return code;
+}
+
 struct CodeCase {
     const char* name;
     QString text;
@@ -81,6 +90,16 @@ std::vector<CodeCase> codeCases() {
          encode(R"({"baseURL":")" + allowedBase.toUtf8() + R"(","pairingToken":7})"), false},
         {"NotAnObject", encode("[1,2]"), false},
         {"NotJson", encode("hello"), false},
+        {"PaddingBitsSet", withPaddingBitsSet(padded), false},
+        {"NumberBeyondADouble",
+         encode(R"({"baseURL":")" + allowedBase.toUtf8() + R"(","pairingToken":")" +
+                token().toUtf8() + R"(","n":1e400})"),
+         false},
+        {"DeeplyNested",
+         encode(R"({"baseURL":")" + allowedBase.toUtf8() + R"(","pairingToken":")" +
+                token().toUtf8() + R"(","n":)" + QByteArray(1000, '[') + QByteArray(1000, ']') +
+                "}"),
+         false},
     };
 }
 

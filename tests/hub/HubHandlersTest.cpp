@@ -117,11 +117,53 @@ TEST_F(HubHandlers, RecordsAreReassembledWhateverTheFraming) {
     EXPECT_EQ(closedCount_, 0);
 }
 
-TEST_F(HubHandlers, ARecordThatIsNotJsonClosesTheConnection) {
+struct HostileRecord {
+    const char* name;
+    std::string record;
+};
+
+class HubHostileRecords : public HubHandlers, public testing::WithParamInterface<HostileRecord> {};
+
+// A record the client cannot read closes the connection with an error that says so, however the
+// JSON library fails on it; nothing reaches a handler, and the next connection works.
+TEST_P(HubHostileRecords, CloseTheConnectionAndTheNextOneWorks) {
     auto connection = connectedWithHandlers();
-    peer().control({{"op", "send"}, {"frames", Json::array({"{not json\x1e"})}});
+    peer().control({{"op", "send"}, {"frames", Json::array({GetParam().record + "\x1e"})}});
     ASSERT_TRUE(waitClosed());
     EXPECT_TRUE(isA<HubTransportError>(closedError_));
+    EXPECT_NE(textOf(closedError_).find("Invalid data from the server"), std::string::npos)
+        << textOf(closedError_);
+    EXPECT_EQ(revocations, 0);
+
+    auto next = connectedWithHandlers();
+    peer().push("Revoked");
+    EXPECT_TRUE(waitUntil([&] { return revocations == 1; }));
+}
+
+std::string nestedArguments(int depth) {
+    return R"({"type":1,"target":"Revoked","arguments":[)" + std::string(depth, '[') +
+           std::string(depth, ']') + "]}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HubHostileRecords,
+    testing::Values(HostileRecord{"NotJson", "{not json"},
+                    HostileRecord{"NumberBeyondADouble",
+                                  R"({"type":1,"target":"Revoked","arguments":[1e400]})"},
+                    HostileRecord{"DeeplyNested", nestedArguments(15'000)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A type that would narrow to an invocation is an unknown type: ignored, the connection goes on.
+TEST_F(HubHandlers, ATypeBeyondAnIntIsIgnored) {
+    auto connection = connectedWithHandlers();
+    peer().control(
+        {{"op", "send"},
+         {"frames", Json::array({R"({"type":4294967297,"target":"Revoked","arguments":[]})"
+                                 "\x1e"})}});
+    peer().push("Cancel", Json::array({"after"}));
+    ASSERT_TRUE(waitUntil([&] { return cancels.size() == 1; }));
+    EXPECT_EQ(revocations, 0);
+    EXPECT_EQ(closedCount_, 0);
 }
 
 } // namespace

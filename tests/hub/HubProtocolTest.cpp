@@ -59,10 +59,21 @@ TEST(HubMessages, ReadsCompletionsWithNullAbsentOrErrorResults) {
     EXPECT_EQ(unknown.type, 42);
 }
 
+// 2^32 + 1 must not wrap into an invocation; a type beyond an int is unknown like 42.
+TEST(HubMessages, TypesBeyondAnIntAreUnknownNotNarrowed) {
+    for (const char* text : {R"({"type":4294967297,"target":"Revoked","arguments":[]})",
+                             R"({"type":18446744073709551615})", R"({"type":-4294967295})"}) {
+        const auto message = protocol::parseMessage(text);
+        EXPECT_EQ(message.type, 0) << text;
+        EXPECT_EQ(message.target, "") << text;
+    }
+}
+
 TEST(HubMessages, RefusesTextThatIsNoMessage) {
     for (const char* text :
          {"{not json", "[]", "{}", R"({"type":"1"})", R"({"type":1,"arguments":[]})",
-          R"({"type":3})", R"({"type":1,"target":"Command","arguments":{}})"})
+          R"({"type":3})", R"({"type":1,"target":"Command","arguments":{}})",
+          R"({"type":1,"target":"Revoked","arguments":[1e400]})"})
         EXPECT_THROW(protocol::parseMessage(text), RecordError) << text;
 }
 

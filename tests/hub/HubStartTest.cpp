@@ -49,6 +49,12 @@ const Json noWebSockets{
     {"availableTransports",
      Json::array({{{"transport", "LongPolling"}, {"transferFormats", Json::array({"Text"})}}})}};
 
+// A negotiation answer that would crash or swamp a careless reader.
+std::string transportsNestedIn(int depth) {
+    return R"({"connectionId":"x","availableTransports":)" + std::string(depth, '[') +
+           std::string(depth, ']') + "}";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, HubStartFailure,
     testing::Values(
@@ -80,6 +86,20 @@ INSTANTIATE_TEST_SUITE_P(
                      {"body", {{"url", "https://elsewhere.example/hub"}, {"accessToken", "t"}}}}}},
                   HubFailure::transport,
                   "redirected"},
+        StartCase{"NegotiationNumberBeyondADouble",
+                  {{"negotiate",
+                    {{"status", 200},
+                     {"body", R"({"connectionId":"x","availableTransports":[1e400]})"}}}},
+                  HubFailure::transport,
+                  "unreadable"},
+        StartCase{"NegotiationDeeplyNested",
+                  {{"negotiate", {{"status", 200}, {"body", transportsNestedIn(1'000)}}}},
+                  HubFailure::transport,
+                  "unreadable"},
+        StartCase{"NegotiationTooLarge",
+                  {{"negotiate", {{"status", 200}, {"body", transportsNestedIn(15'000)}}}},
+                  HubFailure::transport,
+                  "exceeds"},
         StartCase{"NoWebSocketTransport",
                   {{"negotiate", {{"status", 200}, {"body", noWebSockets}}}},
                   HubFailure::transport,

@@ -145,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnusableCase{"JsonMalformed", "'{\"id\":'"},
                       UnusableCase{"JsonMissingKey", "'{\"operation\":\"list\"}'"},
                       UnusableCase{"JsonNotAnObject", "'[]'"}, UnusableCase{"JsonEmptyInput", ""},
+                      UnusableCase{"JsonNumberBeyondADouble", "'{\"deadline\":1e400}'"},
                       UnusableCase{"UsageNoRoot", "'{}'", true, true},
                       UnusableCase{"UsageUnknownOption", "--force '{}'", true},
                       UnusableCase{"UsageTwoCommands", "'{}' '{}'", true},
