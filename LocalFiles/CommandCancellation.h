@@ -1,9 +1,9 @@
 #pragma once
 
+#include "FileFailure.h"
+
 #include <mutex>
 #include <utility>
-
-#include "FileFailure.h"
 
 namespace nelvo {
 

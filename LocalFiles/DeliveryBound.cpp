@@ -1,14 +1,16 @@
-#include <string_view>
-
 #include "FileFailure.h"
 #include "FileRecords.h"
 #include "Utf8.h"
+
+#include <string_view>
 
 namespace nelvo {
 
 namespace {
 
-std::size_t encodedSize(const FileResult& result) { return encodeJson(toJson(result)).size(); }
+std::size_t encodedSize(const FileResult& result) {
+    return encodeJson(toJson(result)).size();
+}
 
 // Byte offsets of each scalar's start, plus the end, so a stream can be cut at n scalars.
 std::vector<std::size_t> scalarBoundaries(const std::optional<std::string>& text) {
@@ -20,8 +22,7 @@ std::vector<std::size_t> scalarBoundaries(const std::optional<std::string>& text
 }
 
 std::optional<std::string> firstScalars(const std::optional<std::string>& text,
-                                        const std::vector<std::size_t>& boundaries,
-                                        std::size_t n) {
+                                        const std::vector<std::size_t>& boundaries, std::size_t n) {
     if (!text)
         return std::nullopt;
     const std::size_t scalars = boundaries.size() - 1;

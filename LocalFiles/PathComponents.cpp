@@ -20,9 +20,8 @@ std::vector<std::string> pathComponents(std::string_view path, bool allowRoot) {
     std::size_t start = 0;
     while (true) {
         const std::size_t slash = path.find('/', start);
-        const std::string_view piece =
-            path.substr(start, slash == std::string_view::npos ? std::string_view::npos
-                                                               : slash - start);
+        const std::string_view piece = path.substr(
+            start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (piece.empty() || piece == "." || piece == "..")
             throw refuse();
         components.emplace_back(piece);

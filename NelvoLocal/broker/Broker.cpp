@@ -41,7 +41,7 @@ struct Helpers {
     FileDescriptor commandService; // a sealed, execute-only copy
     // Why the command service could not be taken, given to every request for it.
     FileFailure::Case commandServiceUnavailable = FileFailure::io;
-    FileDescriptor launcher;       // a sealed copy, handed to each command service
+    FileDescriptor launcher; // a sealed copy, handed to each command service
     // The companion must run from its file, where it finds its installation; it is held open and
     // started only if its file has not changed since.
     FileDescriptor companion;

@@ -1,8 +1,8 @@
+#include "CommandCancellation.h"
+
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
-
-#include "CommandCancellation.h"
 
 using namespace nelvo;
 

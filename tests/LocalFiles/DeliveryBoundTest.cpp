@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "FileFailure.h"
 #include "FileRecords.h"
+
+#include <gtest/gtest.h>
 
 using namespace nelvo;
 
@@ -11,12 +11,12 @@ namespace {
 constexpr std::size_t envelopeBytes = std::string_view(R"({"stdout":"","exitCode":0})").size();
 
 FileResult commandResult(std::string out, std::optional<std::string> err = std::nullopt) {
-    return FileResult{.stdoutText = std::move(out),
-                      .stderrText = std::move(err),
-                      .exitCode = 0};
+    return FileResult{.stdoutText = std::move(out), .stderrText = std::move(err), .exitCode = 0};
 }
 
-std::size_t encodedSize(const FileResult& result) { return encodeJson(toJson(result)).size(); }
+std::size_t encodedSize(const FileResult& result) {
+    return encodeJson(toJson(result)).size();
+}
 
 } // namespace
 
