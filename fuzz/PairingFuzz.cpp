@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!code->isEmpty() && characterCount(*code) < 4096, "a link's code keeps its limit");
 
     if (const auto decoded = PairingCode::decode(code.value_or(text))) {
-        check(PairingServer::isAllowed(decoded->baseURL), "a code names an allowed server");
+        check(PairingServer::isAllowed(decoded->baseURL.toString()),
+              "a code names an allowed server");
         check(characterCount(decoded->pairingToken) == 97, "a code carries a whole token");
         check(PairingCode::decode(encode(*decoded)) == decoded,
               "a decoded code encodes to text that decodes to it");

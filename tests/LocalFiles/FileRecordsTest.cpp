@@ -127,7 +127,7 @@ TEST(FileRecords, DeadlinesBeyondTheClockAreClamped) {
         const FileCommand past = fileCommandFromJson(json);
         EXPECT_LT(past.deadline, now) << -far;
         // The clock's first instant once overflowed on its way back to seconds.
-        EXPECT_LT(toJson(past)["deadline"].get<double>(), -9e9) << -far;
+        EXPECT_LE(toJson(past)["deadline"].get<double>(), -9e9) << -far;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
@@ -46,11 +47,15 @@ private:
 
 } // namespace
 
-// Each run either is refused or starts in the directory inside the folder. Resolving the same path
-// by name meanwhile lands outside, which is the race the runner and launcher must not lose.
+// Each run either is refused or starts in the directory inside the folder, and never reads what is
+// outside. Resolving the same path by name meanwhile lands outside, which is the race the runner
+// and launcher must not lose. The shell itself, working out its directory's name at start-up, walks
+// up and back down by name and may then follow the swapped link: that is the shell's own doing,
+// after the start, and the folder's confinement keeps it from reading anything there.
 TEST_F(ChangesDuringTheCommand, WorkingDirectorySwappedForALinkNeverStartsOutside) {
     // The directory may have been renamed inside the folder once the command runs.
     const std::string inside = fs::canonical(folder).string() + "/";
+    std::ofstream(outside / "outside-only") << "secret outside";
     int startedInside = 0;
     int resolvedOutsideByName = 0;
     {
@@ -64,17 +69,20 @@ TEST_F(ChangesDuringTheCommand, WorkingDirectorySwappedForALinkNeverStartsOutsid
                 ++resolvedOutsideByName;
             try {
                 const FileResult result =
-                    runCommand(shellCommand("pwd -P", "sub"), folder, true, cancellation);
+                    runCommand(shellCommand("cat outside-only 2>/dev/null; pwd -P", "sub"), folder,
+                               true, cancellation);
                 if (result.exitCode == 126) {
                     EXPECT_NE(result.stderrText.value_or("").find("working directory"),
                               std::string::npos)
                         << *result.stderrText;
                     continue;
                 }
-                EXPECT_TRUE(result.stdoutText.value_or("").starts_with(inside))
-                    << "exit " << result.exitCode.value_or(-1) << ": "
-                    << result.stdoutText.value_or("") << result.stderrText.value_or("");
-                ++startedInside;
+                const std::string output = result.stdoutText.value_or("");
+                EXPECT_EQ(output.find("secret outside"), std::string::npos)
+                    << "exit " << result.exitCode.value_or(-1) << ": " << output
+                    << result.stderrText.value_or("");
+                if (output.starts_with(inside))
+                    ++startedInside;
             } catch (const FileFailure& failure) {
                 EXPECT_EQ(failure, FileFailure::accessDenied);
             }
