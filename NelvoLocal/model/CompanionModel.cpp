@@ -2,6 +2,7 @@
 
 #include "config/StoredKeys.h"
 #include "platform/ComputerName.h"
+#include "platform/StagingDirectory.h"
 
 namespace nelvo {
 
@@ -21,6 +22,8 @@ CompanionModel::CompanionModel(Services services, QObject* parent)
       statusIsRoutine_(Texts::isRoutine(Status::notConnected)),
       launchAtLogin_(services_.launchAtLogin) {
     runtime_.accepted = stored_.acceptedCommands().value_or(AcceptedCommands());
+    if (services_.stagingDirectory.isEmpty())
+        services_.stagingDirectory = stagingDirectory();
 }
 
 CompanionModel::~CompanionModel() {

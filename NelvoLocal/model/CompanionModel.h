@@ -8,6 +8,7 @@
 #include "StoredValues.h"
 #include "Texts.h"
 #include "async/TaskHandle.h"
+#include "command/CommandClient.h"
 #include "hub/DeviceCommand.h"
 #include "hub/DeviceReport.h"
 
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QUrl>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -51,6 +53,11 @@ public:
         std::function<QString()> computerName;
         std::function<Task<void>(Connection)> saveConnection;
         bool launchAtLogin = false;
+        // Starts a command service for each shell command; without it, shell commands are refused.
+        CommandClient::Connector connectCommandService;
+        // Where commands keep file contents on their way to and from blob storage; the system's
+        // staging directory when empty.
+        QString stagingDirectory;
     };
     // The production services: the settings file in the user's configuration directory, the
     // pretty host name and the Secret Service.
@@ -94,6 +101,15 @@ public:
     void setFolders(ApprovedFolders folders);
     // Stores the accepted command ids as they are now.
     void storeAcceptedCommands();
+
+    // Commands from the server. `receive` takes one on, or silently refuses it, and returns at
+    // once; the command then runs in a task of its own and answers exactly once if the server
+    // acknowledged it.
+    void receive(DeviceCommand command, std::shared_ptr<HubChannel> hub);
+    // Stops the command in flight if `id` names it; its own reply reports the outcome.
+    void cancel(const QString& id);
+    // Delivers the replies that could not be delivered before, oldest first.
+    Task<void> flushReplies(std::shared_ptr<HubChannel> hub);
 
     // Pausing stops the running command; the new state is stored and reported either way.
     void togglePause();
@@ -144,6 +160,19 @@ private:
     // The folder list with one folder's flags replaced, assigned (stored and reported).
     void assignFlags(qsizetype index, bool writable, std::optional<bool> commands);
     DeviceReport currentReport(std::optional<ReportRecovery> recovery) const;
+    // One accepted command, from the server's acknowledgement to its reply.
+    Task<void> run(DeviceCommand command, std::shared_ptr<HubChannel> hub);
+    Task<FileResult> perform(DeviceCommand command,
+                             std::shared_ptr<CommandCancellation> cancellation);
+    Task<FileResult> dispatch(const DeviceCommand& command, const ApprovedFolder& folder,
+                              const QString& staging,
+                              std::shared_ptr<CommandCancellation> cancellation);
+    // Runs `body` with the location of an approved folder, renewing a stale bookmark on the way.
+    using FolderWork = std::function<Task<FileResult>(std::filesystem::path)>;
+    Task<FileResult> withFolder(Uuid id, FolderWork body);
+    Task<void> deliver(FileReply reply, std::shared_ptr<HubChannel> hub);
+    // Whether the reply reached the server or was refused by it; false when it must be queued.
+    Task<bool> complete(const FileReply& reply, std::shared_ptr<HubChannel> hub);
     // Keeps a background task so the model can end it when it goes away.
     void keep(TaskHandle<void> task);
 
