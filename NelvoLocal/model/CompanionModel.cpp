@@ -27,6 +27,7 @@ CompanionModel::CompanionModel(Services services, QObject* parent)
 }
 
 CompanionModel::~CompanionModel() {
+    cancelCurrentCommand();
     for (const auto& task : tasks_)
         task.cancel();
 }

@@ -71,6 +71,8 @@ CompanionModel& ModelTest::model() {
                     throw ConnectionError(ConnectionError::keychain, QStringLiteral("refused"));
                 savedConnections.push_back(connection);
             },
+            .connectCommandService = connectCommandService,
+            .stagingDirectory = stagingDirectory(),
         };
         model_ = std::make_unique<CompanionModel>(std::move(services));
     }

@@ -69,6 +69,7 @@ protected:
     // Arguments of every "Report" call so far.
     std::vector<Json> reports(const HubDouble& hub) const;
 
+    QString stagingDirectory() const { return scratch.filePath(QStringLiteral("staging")); }
     QString settingsPath() const {
         return scratch.filePath(QStringLiteral("nelvo/nelvo-local.conf"));
     }
@@ -82,6 +83,8 @@ protected:
     QString computerName = QStringLiteral("Workstation");
     std::vector<Connection> savedConnections;
     bool saveFails = false;
+    // How the model reaches the command service; none by default.
+    CommandClient::Connector connectCommandService;
 
 private:
     std::unique_ptr<CompanionModel> model_;
