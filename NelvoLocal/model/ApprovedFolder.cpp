@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace nelvo {
 
@@ -63,6 +64,13 @@ ApprovedFolders foldersFromJson(const Json& list) {
 
 std::optional<ApprovedFolders> decodeFolders(QByteArrayView bytes) {
     return readStoredJson(bytes, &foldersFromJson);
+}
+
+qsizetype indexOfFolder(const ApprovedFolders& folders, const Uuid& id) {
+    const auto found =
+        std::find_if(folders.begin(), folders.end(),
+                     [&id](const ApprovedFolder& folder) { return folder.id == id; });
+    return found == folders.end() ? -1 : found - folders.begin();
 }
 
 } // namespace nelvo

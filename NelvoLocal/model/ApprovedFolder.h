@@ -34,6 +34,9 @@ struct ApprovedFolder {
 
 using ApprovedFolders = QList<ApprovedFolder>;
 
+// The position of the folder with this id; -1 when there is none.
+qsizetype indexOfFolder(const ApprovedFolders& folders, const Uuid& id);
+
 // The stored form: one JSON array of {"id", "name", "bookmark" (Base64), "writable", "commands"},
 // ids upper-case, "commands" left out when absent.
 QByteArray encodeFolders(const ApprovedFolders& folders);

@@ -17,9 +17,11 @@ constexpr std::chrono::seconds progressInterval{10};
 
 // Only an answer of true acknowledges: false, none, or any other value leaves the command alone.
 Task<bool> acknowledged(std::shared_ptr<HubChannel> hub, Uuid id) {
-    // Built outside the co_await: GCC 12 cannot keep an initializer list's array across one.
+    // Named, not temporaries inside the co_await: GCC 12 destroys such temporaries twice.
+    std::string method = "Accept";
     Json arguments = Json::array({id.text()});
-    const Json answer = co_await hub_calls::invoke(std::move(hub), "Accept", std::move(arguments));
+    const Json answer =
+        co_await hub_calls::invoke(std::move(hub), std::move(method), std::move(arguments));
     co_return answer.is_boolean() && answer.get<bool>();
 }
 
@@ -32,12 +34,12 @@ void CompanionModel::receive(DeviceCommand command, std::shared_ptr<HubChannel> 
     // One command at a time; a refused one is not remembered, so a later offer can still run it.
     if (runtime_.current)
         return;
-    if (runtime_.accepted.contains(key))
+    const WallTime now = Clock::current().wallNow();
+    if (accepted_commands::remembers(runtime_.accepted, key, now))
         return;
     if (paused_ || runtime_.relaunching || runtime_.ending ||
         runtime_.credentialRotation->rotating())
         return;
-    const WallTime now = Clock::current().wallNow();
     const std::optional<WallTime> expiry = command.expiry();
     if (!expiry || *expiry <= now)
         return;

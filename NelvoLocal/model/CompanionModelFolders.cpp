@@ -4,20 +4,8 @@
 #include "async/Worker.h"
 
 #include <QFile>
-#include <algorithm>
 
 namespace nelvo {
-
-namespace {
-
-qsizetype indexOf(const ApprovedFolders& folders, const Uuid& id) {
-    const auto found =
-        std::find_if(folders.begin(), folders.end(),
-                     [&id](const ApprovedFolder& folder) { return folder.id == id; });
-    return found == folders.end() ? -1 : found - folders.begin();
-}
-
-} // namespace
 
 Task<void> CompanionModel::addFolder() {
     const auto atLimit = [this] {
@@ -57,7 +45,7 @@ Task<void> CompanionModel::addFolder() {
 }
 
 Task<void> CompanionModel::setAccess(Uuid id, FolderAccess access) {
-    qsizetype index = indexOf(folders_, id);
+    qsizetype index = indexOfFolder(folders_, id);
     if (index < 0 || accessOf(folders_[index]) == access)
         co_return;
     if (access != FolderAccess::full) {
@@ -72,7 +60,7 @@ Task<void> CompanionModel::setAccess(Uuid id, FolderAccess access) {
         co_return;
     // The list may have changed while the question was open: write to the folder that was asked
     // about, wherever it is now, and never to whatever took its place.
-    index = indexOf(folders_, id);
+    index = indexOfFolder(folders_, id);
     if (index < 0)
         co_return;
     assignFlags(index, true, folders_[index].commands);

@@ -10,18 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <algorithm>
 
 namespace nelvo {
 
 namespace {
-
-const ApprovedFolder* folderWithId(const ApprovedFolders& folders, const Uuid& id) {
-    const auto found =
-        std::find_if(folders.begin(), folders.end(),
-                     [&id](const ApprovedFolder& folder) { return folder.id == id; });
-    return found == folders.end() ? nullptr : &*found;
-}
 
 std::optional<QString> qText(const std::optional<std::string>& text) {
     if (!text)
@@ -34,11 +26,15 @@ std::filesystem::path localPath(const QString& path) {
 }
 
 // The file layer blocks, so it runs on a worker; the flag stays alive for as long as it runs.
+// Every value a co_await below needs is named first: GCC 12 destroys temporaries inside a
+// co_await expression twice.
 Task<FileResult> onWorker(FileCommand command, std::filesystem::path root, bool writable,
                           std::optional<std::filesystem::path> staging,
                           std::shared_ptr<CommandCancellation> cancellation) {
-    co_return co_await runOnWorker(
-        [=] { return FolderFiles::perform(command, root, writable, staging, *cancellation); });
+    auto work = [=] {
+        return FolderFiles::perform(command, root, writable, staging, *cancellation);
+    };
+    co_return co_await runOnWorker(std::move(work));
 }
 
 } // namespace
@@ -47,11 +43,11 @@ Task<FileResult> CompanionModel::perform(DeviceCommand command,
                                          std::shared_ptr<CommandCancellation> cancellation) {
     if (paused_)
         throw FileFailure(FileFailure::accessDenied);
-    const ApprovedFolder* found = folderWithId(folders_, command.folderId);
-    if (!found)
+    const qsizetype index = indexOfFolder(folders_, command.folderId);
+    if (index < 0)
         throw FileFailure(FileFailure::accessDenied);
     // A copy: the list may change while the command runs.
-    const ApprovedFolder folder = *found;
+    const ApprovedFolder folder = folders_[index];
     const QString staging =
         QDir(services_.stagingDirectory).filePath(QString::fromStdString(command.id.text()));
     setWorkingIn(folder.name);
@@ -85,49 +81,54 @@ Task<FileResult> CompanionModel::dispatch(const DeviceCommand& command,
             throw FileFailure(FileFailure::accessDenied);
         const QUrl source = BlobTransfer::link(qText(command.contentUrl));
         prepareStagingDirectory(services_.stagingDirectory);
-        co_await BlobTransfer::download(source, staging, *command.contentSizeBytes,
-                                        QString::fromStdString(*command.contentSha256));
-        co_return co_await withFolder(folder.id, [=](std::filesystem::path root) {
+        const QString sha256 = QString::fromStdString(*command.contentSha256);
+        co_await BlobTransfer::download(source, staging, *command.contentSizeBytes, sha256);
+        FolderWork write = [=](std::filesystem::path root) {
             return onWorker(fileCommand, root, true, stagingPath, cancellation);
-        });
+        };
+        co_return co_await withFolder(folder.id, std::move(write));
     }
     if (command.operation == "read") {
         // Checked before the file is touched: a refused address costs no work.
         const QUrl destination = BlobTransfer::link(qText(command.uploadUrl));
         prepareStagingDirectory(services_.stagingDirectory);
-        const FileResult read = co_await withFolder(folder.id, [=](std::filesystem::path root) {
+        FolderWork read = [=](std::filesystem::path root) {
             return onWorker(fileCommand, root, false, stagingPath, cancellation);
-        });
+        };
+        const FileResult result = co_await withFolder(folder.id, std::move(read));
         co_await BlobTransfer::upload(staging, destination);
-        co_return read;
+        co_return result;
     }
     if (command.operation == "command") {
         if (!commandsAvailable_ || !folder.commands.value_or(false) || !folder.writable ||
             !services_.connectCommandService)
             throw FileFailure(FileFailure::accessDenied);
         const CommandClient client(services_.connectCommandService);
-        co_return co_await withFolder(folder.id, [=](std::filesystem::path root) {
+        FolderWork shell = [=](std::filesystem::path root) {
             return client.run(fileCommand, root, true);
-        });
+        };
+        co_return co_await withFolder(folder.id, std::move(shell));
     }
     // The file layer refuses what it does not know and what the access level forbids.
-    co_return co_await withFolder(
-        folder.id, [=, writable = folder.writable](std::filesystem::path root) {
-            return onWorker(fileCommand, root, writable, std::nullopt, cancellation);
-        });
+    FolderWork other = [=, writable = folder.writable](std::filesystem::path root) {
+        return onWorker(fileCommand, root, writable, std::nullopt, cancellation);
+    };
+    co_return co_await withFolder(folder.id, std::move(other));
 }
 
 Task<FileResult> CompanionModel::withFolder(Uuid id, FolderWork body) {
-    const ApprovedFolder* folder = folderWithId(folders_, id);
-    if (!folder)
+    const qsizetype index = indexOfFolder(folders_, id);
+    if (index < 0)
         throw FileFailure(FileFailure::accessDenied);
-    const std::string bookmark = folder->bookmark.toStdString();
+    const std::string bookmark = folders_[index].bookmark.toStdString();
     // Held open until the work ends, so the folder cannot be swapped while in use.
-    const auto resolved = std::make_shared<ResolvedFolder>(
-        co_await runOnWorker([bookmark] { return resolveBookmark(bookmark); }));
+    auto resolve = [bookmark] {
+        return std::make_shared<ResolvedFolder>(resolveBookmark(bookmark));
+    };
+    const std::shared_ptr<ResolvedFolder> resolved = co_await runOnWorker(std::move(resolve));
     if (resolved->stale) {
-        const std::string renewed =
-            co_await runOnWorker([resolved] { return renewBookmark(*resolved); });
+        auto renew = [resolved] { return renewBookmark(*resolved); };
+        const std::string renewed = co_await runOnWorker(std::move(renew));
         renewFolderBookmark(id, QByteArray::fromStdString(renewed));
     }
     co_return co_await body(resolved->path);
@@ -135,11 +136,11 @@ Task<FileResult> CompanionModel::withFolder(Uuid id, FolderWork body) {
 
 void CompanionModel::renewFolderBookmark(const Uuid& id, const QByteArray& bookmark) {
     // Looked up again: the list may have changed while the bookmark was renewed.
-    const ApprovedFolder* folder = folderWithId(folders_, id);
-    if (!folder)
+    const qsizetype index = indexOfFolder(folders_, id);
+    if (index < 0)
         return;
     ApprovedFolders next = folders_;
-    next[folder - folders_.data()].bookmark = bookmark;
+    next[index].bookmark = bookmark;
     setFolders(std::move(next));
 }
 

@@ -4,6 +4,11 @@
 
 namespace nelvo::accepted_commands {
 
+bool remembers(const AcceptedCommands& accepted, const std::string& id, WallTime now) {
+    const auto found = accepted.find(id);
+    return found != accepted.end() && found->second > now - memory;
+}
+
 void remember(AcceptedCommands& accepted, const std::string& id, WallTime now) {
     const WallTime oldestKept = now - memory;
     std::erase_if(accepted, [oldestKept](const auto& entry) { return entry.second <= oldestKept; });

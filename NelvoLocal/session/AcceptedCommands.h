@@ -20,6 +20,10 @@ namespace accepted_commands {
 inline constexpr std::chrono::seconds memory{604'800};
 inline constexpr std::size_t capacity = 1024;
 
+// Whether `id` was taken on less than the memory ago; an older entry waits for the next record to
+// be pruned, but no longer counts.
+bool remembers(const AcceptedCommands& accepted, const std::string& id, WallTime now);
+
 // Records `id` as taken on at `now`: ids older than the memory are forgotten first, and when the
 // map is still full, the one taken on earliest makes room.
 void remember(AcceptedCommands& accepted, const std::string& id, WallTime now);

@@ -47,6 +47,10 @@ ApprovedFolder folder(const QString& name, bool writable, std::optional<bool> co
 // for the user, the hub and the credential store.
 class ModelTest : public testing::Test {
 protected:
+    ModelTest() = default;
+    // For models whose work also reads the system's calendar (the file layer's deadlines).
+    explicit ModelTest(WallTime wallStart) : clock(VirtualClock::defaultStart, wallStart) {}
+
     void TearDown() override;
 
     CompanionModel& model();
