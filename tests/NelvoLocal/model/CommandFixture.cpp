@@ -11,10 +11,16 @@ CommandTest::CommandTest()
     : ModelTest(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())) {}
 
 void CommandTest::SetUp() {
-    hub = connectHub();
+    hub = holdingHub();
     hub->script("Accept", Json(true));
-    hub->script("Progress", Json(true));
-    hub->script("Complete", Json(true));
+}
+
+std::shared_ptr<HubDouble> CommandTest::holdingHub() {
+    std::shared_ptr<HubDouble> held = connectHub();
+    held->script("Report", HubDouble::welcome(false));
+    held->script("Progress", Json(true));
+    held->script("Complete", Json(true));
+    return held;
 }
 
 ApprovedFolder CommandTest::approveDirectory(const QString& name, FolderAccess access) {

@@ -17,6 +17,9 @@ protected:
     CommandTest();
     void SetUp() override;
 
+    // A new session's hub that takes reports and replies but leaves "Accept" for the test to
+    // answer.
+    std::shared_ptr<HubDouble> holdingHub();
     // A directory of the scratch directory, approved at `access` with a real bookmark.
     ApprovedFolder approveDirectory(const QString& name, FolderAccess access);
     // A command for `folder`, expiring a minute from now.

@@ -25,7 +25,7 @@ protected:
 
 // A command offered while another is in flight must not be lost for good.
 TEST_F(CommandIntakeTest, OneCommandAtATimeAndARefusedOneCanBeOfferedAgain) {
-    hub = connectHub(); // acknowledgements held open
+    hub = holdingHub();
     const DeviceCommand first = command(docs, "list");
     const DeviceCommand second = command(docs, "list");
     model().receive(first, hub);
@@ -51,7 +51,7 @@ TEST_F(CommandIntakeTest, AnIdIsTakenOnOnceEvenAcrossARestartUntilAWeekHasPassed
     EXPECT_EQ(accepts(), 1u);
 
     restart();
-    hub = connectHub();
+    hub = holdingHub();
     hub->script("Accept", Json(false));
     runCommand(offered);
     EXPECT_EQ(accepts(), 0u);
@@ -161,8 +161,7 @@ class AcknowledgementTest : public CommandIntakeTest,
 
 // Anything but true means the server did not give the command to this device.
 TEST_P(AcknowledgementTest, AnythingButTrueDropsTheCommandWithoutAReply) {
-    hub = connectHub();
-    hub->script("Complete", Json(true));
+    hub = holdingHub();
     const QString status = model().status();
     model().receive(command(docs, "list"), hub);
     settleTasks();
@@ -191,8 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Acknowledgement>& info) { return info.param.name; });
 
 TEST_F(CommandIntakeTest, PausingBeforeTheAcknowledgementArrivesSendsNoReply) {
-    hub = connectHub();
-    hub->script("Complete", Json(true));
+    hub = holdingHub();
     model().receive(command(docs, "list"), hub);
     settleTasks();
     model().togglePause();
@@ -204,8 +202,7 @@ TEST_F(CommandIntakeTest, PausingBeforeTheAcknowledgementArrivesSendsNoReply) {
 }
 
 TEST_F(CommandIntakeTest, OnlyACancelNamingTheCommandInFlightStopsIt) {
-    hub = connectHub();
-    hub->script("Complete", Json(true));
+    hub = holdingHub();
     const DeviceCommand running = command(docs, "list");
     model().receive(running, hub);
     settleTasks();

@@ -36,8 +36,7 @@ TEST_F(ReplyDeliveryTest, OfflineRepliesKeepTheNewestSixteenAndFlushOldestFirst)
     EXPECT_TRUE(hub->callsOf("Complete").empty());
     ASSERT_EQ(model().runtime().pendingReplies.size(), 16u);
 
-    const std::shared_ptr<HubDouble> next = connectHub();
-    next->script("Complete", Json(true));
+    const std::shared_ptr<HubDouble> next = holdingHub();
     run(model().flushReplies(next));
     EXPECT_EQ(idsOf(completes(*next)), std::vector<Uuid>(ids.begin() + 1, ids.end()));
     EXPECT_TRUE(model().runtime().pendingReplies.empty());
