@@ -219,4 +219,15 @@ TEST_F(CommandIntakeTest, OnlyACancelNamingTheCommandInFlightStopsIt) {
     EXPECT_EQ(reply.error, "cancelled");
 }
 
+// A disconnect under way must not let an acknowledged command touch the folder.
+TEST_F(CommandIntakeTest, ACommandAcknowledgedWhileEndingIsAnsweredCancelled) {
+    hub = holdingHub();
+    model().receive(command(docs, "list"), hub);
+    settleTasks();
+    model().runtime().ending = true;
+    hub->answer(0, Json(true));
+    runUntilIdle();
+    EXPECT_EQ(onlyReply().error, "cancelled");
+}
+
 } // namespace

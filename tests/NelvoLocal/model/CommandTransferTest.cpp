@@ -37,14 +37,21 @@ protected:
         return BlobPeer::sas(BlobPeer::storageHost, blob).toString().toStdString();
     }
 
-    DeviceCommand writeOf(const ApprovedFolder& folder, const QByteArray& content,
-                          const QByteArray& digest) const {
-        DeviceCommand write = command(folder, "write", "incoming/new.txt");
+    // A write of `content`, stored as the blob, into "incoming/new.txt" of an editable folder.
+    DeviceCommand writeOf(const QByteArray& content, const QByteArray& digest) {
+        const ApprovedFolder docs = approveDirectory(QStringLiteral("Docs"), FolderAccess::edit);
+        directory(QStringLiteral("Docs/incoming"));
+        BlobPeer::put(BlobPeer::storageHost, blobName(), content);
+        DeviceCommand write = command(docs, "write", "incoming/new.txt");
         write.expectedVersion = "missing"; // a new file
         write.contentUrl = sasFor(blobName());
         write.contentSizeBytes = content.size();
         write.contentSha256 = digest.toStdString();
         return write;
+    }
+
+    QString written() {
+        return directory(QStringLiteral("Docs")) + QStringLiteral("/incoming/new.txt");
     }
 
     static QByteArray sha256(const QByteArray& bytes) {
@@ -73,28 +80,18 @@ TEST_F(CommandTransferTest, ReadUploadsTheFileAsItIsOnDisk) {
 }
 
 TEST_F(CommandTransferTest, WriteStoresTheDownloadedContentInTheFolder) {
-    const ApprovedFolder docs = approveDirectory(QStringLiteral("Docs"), FolderAccess::edit);
-    directory(QStringLiteral("Docs/incoming"));
     const QByteArray content = "written by the assistant\n";
-    BlobPeer::put(BlobPeer::storageHost, blobName(), content);
-
-    runCommand(writeOf(docs, content, sha256(content)));
+    runCommand(writeOf(content, sha256(content)));
     const FileReply reply = onlyReply();
     EXPECT_TRUE(reply.success) << reply.error.value_or("");
     EXPECT_EQ(reply.result.saved, true);
-    EXPECT_EQ(readFile(directory(QStringLiteral("Docs")) + QStringLiteral("/incoming/new.txt")),
-              content);
+    EXPECT_EQ(readFile(written()), content);
     EXPECT_TRUE(QDir(stagingDirectory()).isEmpty());
 }
 
 // Content that does not match its digest must never reach the folder.
 TEST_F(CommandTransferTest, WriteOfContentThatDoesNotMatchItsDigestLeavesTheFolderAlone) {
-    const ApprovedFolder docs = approveDirectory(QStringLiteral("Docs"), FolderAccess::edit);
-    directory(QStringLiteral("Docs/incoming"));
-    const QByteArray content = "tampered on the way\n";
-    BlobPeer::put(BlobPeer::storageHost, blobName(), content);
-
-    runCommand(writeOf(docs, content, sha256("something else")));
+    runCommand(writeOf("tampered on the way\n", sha256("something else")));
     const FileReply reply = onlyReply();
     EXPECT_FALSE(reply.success);
     EXPECT_EQ(reply.error, "file_operation_failed");
