@@ -3,7 +3,9 @@
 #include "hub/HubCalls.h"
 #include "session/ReportAcknowledgement.h"
 
+#include <QPointer>
 #include <chrono>
+#include <iterator>
 
 namespace nelvo {
 
@@ -16,8 +18,18 @@ constexpr std::string_view completeSource = "complete";
 } // namespace
 
 Task<void> CompanionModel::deliver(FileReply reply, std::shared_ptr<HubChannel> hub) {
+    // A relaunch waits for this count to reach zero, so it must come down however the wait ends;
+    // but not when the model itself has gone.
+    const QPointer<CompanionModel> alive(this);
     ++runtime_.deliveries;
-    const bool done = co_await complete(reply, hub);
+    bool done = false;
+    try {
+        done = co_await complete(reply, hub);
+    } catch (...) {
+        if (alive)
+            --runtime_.deliveries;
+        throw;
+    }
     --runtime_.deliveries;
     if (!done)
         runtime_.pendingReplies.push(std::move(reply));
@@ -45,8 +57,18 @@ Task<bool> CompanionModel::complete(const FileReply& reply, std::shared_ptr<HubC
 
 Task<void> CompanionModel::flushReplies(std::shared_ptr<HubChannel> hub) {
     // Taken first: a reply that fails again queues behind those that arrived meanwhile.
-    for (FileReply& reply : runtime_.pendingReplies.takeAll())
-        co_await deliver(std::move(reply), hub);
+    std::vector<FileReply> taken = runtime_.pendingReplies.takeAll();
+    const QPointer<CompanionModel> alive(this);
+    for (auto next = taken.begin(); next != taken.end(); ++next) {
+        try {
+            co_await deliver(*next, hub);
+        } catch (...) {
+            // Stopped halfway: the replies not tried yet wait for the next connection.
+            if (alive)
+                runtime_.pendingReplies.putBack({std::next(next), taken.end()});
+            throw;
+        }
+    }
 }
 
 } // namespace nelvo

@@ -6,6 +6,16 @@ namespace nelvo {
 
 void ReplyQueue::push(FileReply reply) {
     replies_.push_back(std::move(reply));
+    dropOldest();
+}
+
+void ReplyQueue::putBack(std::vector<FileReply> older) {
+    replies_.insert(replies_.begin(), std::make_move_iterator(older.begin()),
+                    std::make_move_iterator(older.end()));
+    dropOldest();
+}
+
+void ReplyQueue::dropOldest() {
     while (replies_.size() > capacity)
         replies_.pop_front();
 }

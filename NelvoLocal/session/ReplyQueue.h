@@ -15,6 +15,8 @@ public:
     static constexpr std::size_t capacity = 16;
 
     void push(FileReply reply);
+    // Puts replies taken earlier back in front of those queued since, as they are older.
+    void putBack(std::vector<FileReply> older);
     // Every queued reply, oldest first, leaving the queue empty.
     std::vector<FileReply> takeAll();
     void clear() { replies_.clear(); }
@@ -25,6 +27,8 @@ public:
     auto end() const { return replies_.end(); }
 
 private:
+    void dropOldest();
+
     std::deque<FileReply> replies_;
 };
 

@@ -43,6 +43,27 @@ TEST_F(ReplyDeliveryTest, OfflineRepliesKeepTheNewestSixteenAndFlushOldestFirst)
     EXPECT_TRUE(completes(*next).front().success);
 }
 
+// A flush that is stopped must neither lose the replies it had not tried nor leave a delivery
+// counted as running, which would hold off a relaunch for good.
+TEST_F(ReplyDeliveryTest, AFlushStoppedHalfwayKeepsTheRepliesNotTriedYet) {
+    model().setOnline(false);
+    std::vector<Uuid> ids;
+    for (int i = 0; i < 3; ++i) {
+        const DeviceCommand offered = command(docs, "list");
+        ids.push_back(offered.id);
+        runCommand(offered);
+    }
+    const std::shared_ptr<HubDouble> next = connectHub(); // "Complete" held open
+    const TaskHandle<void> flush = spawn(model().flushReplies(next));
+    runUntil([&] { return !next->callsOf("Complete").empty(); });
+    flush.cancel();
+    settleTasks();
+
+    EXPECT_EQ(model().runtime().deliveries, 0);
+    const ReplyQueue& queued = model().runtime().pendingReplies;
+    EXPECT_EQ(idsOf({queued.begin(), queued.end()}), std::vector<Uuid>(ids.begin() + 1, ids.end()));
+}
+
 struct CompleteFailure {
     const char* name;
     std::function<void(HubDouble&, std::size_t call)> fail;
