@@ -27,9 +27,12 @@ void prepareStagingDirectory(const QString& path) {
     if (::lstat(name.constData(), &info) != 0)
         throw std::system_error(errno, std::generic_category(),
                                 "cannot inspect the staging folder");
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
         throw std::system_error(EPERM, std::generic_category(),
                                 "the staging folder is not this user's own");
+    // Ours, but perhaps made by a tool that left it open to others.
+    if ((info.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot close the staging folder");
 }
 
 } // namespace nelvo

@@ -145,6 +145,20 @@ TEST_F(CommandExecutionTest, AStaleBookmarkIsRenewedAndStored) {
     EXPECT_EQ(model().folders().at(0).bookmark, renewed);
 }
 
+// A link planted where the staging folder belongs would send file contents elsewhere.
+TEST_F(CommandExecutionTest, AStagingFolderThatIsALinkIsNotUsed) {
+    const ApprovedFolder docs = approveDirectory(QStringLiteral("Docs"), FolderAccess::view);
+    writeFile(directory(QStringLiteral("Docs")) + QStringLiteral("/report.txt"), "private");
+    const QString elsewhere = directory(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QFile::link(elsewhere, stagingDirectory()));
+
+    DeviceCommand read = command(docs, "read", "report.txt");
+    read.uploadUrl = storageUrl;
+    runCommand(read);
+    EXPECT_EQ(onlyReply().error, "file_operation_failed");
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+}
+
 TEST_F(CommandExecutionTest, ABookmarkThatNoLongerResolvesFailsTheOperation) {
     const ApprovedFolder gone = folder(QStringLiteral("Gone"), true, false);
     approve({gone});
