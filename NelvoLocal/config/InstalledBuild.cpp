@@ -26,7 +26,8 @@ std::optional<QString> version(const QString& infoPath) {
     const QByteArray text = file.read(maxInfoBytes + 1);
     if (text.size() > maxInfoBytes)
         return std::nullopt;
-    const QJsonValue value = QJsonDocument::fromJson(text).object().value(QStringLiteral("version"));
+    const QJsonValue value =
+        QJsonDocument::fromJson(text).object().value(QStringLiteral("version"));
     if (!value.isString())
         return std::nullopt;
     return value.toString();

@@ -18,18 +18,20 @@ CompanionModel::Services CompanionModel::systemServices(Prompts& prompts, const 
             .saveConnection = [](Connection connection) { return connection.save(); },
             .loadConnection = [] { return Connection::load(); },
             .deleteConnection = [] { return Connection::deleteStored(); },
-            .sendEnrollment = [session](QNetworkRequest request) {
-                return enrollment::send(*session, std::move(request));
-            },
+            .sendEnrollment =
+                [session](QNetworkRequest request) {
+                    return enrollment::send(*session, std::move(request));
+                },
             .loginItem = LoginItem::forUser(program),
             .selfTest = {},
             .installedBuild = [buildInfoPath] { return installed_build::version(buildInfoPath); },
             .relaunch = {},
-            .quit = [] {
-                // Queued: a quit asked for before the event loop runs would otherwise be lost.
-                QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                                          Qt::QueuedConnection);
-            }};
+            .quit =
+                [] {
+                    // Queued: a quit asked for before the event loop runs would otherwise be lost.
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                              Qt::QueuedConnection);
+                }};
 }
 
 CompanionModel::CompanionModel(Services services, QObject* parent)

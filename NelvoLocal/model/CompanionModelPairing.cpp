@@ -48,7 +48,10 @@ Task<void> CompanionModel::pairPending() {
     stopHub();
     std::optional<Connection> enrolled;
     try {
-        Connection connection{.baseURL = code->baseURL, .token = co_await enroll(*code)};
+        QString token = co_await enroll(*code);
+        Connection connection;
+        connection.baseURL = code->baseURL;
+        connection.token = std::move(token);
         co_await services_.saveConnection(connection);
         enrolled = std::move(connection);
     } catch (const TaskCancelled&) {
@@ -80,8 +83,8 @@ Task<bool> CompanionModel::confirmPairing(PairingCode code) {
 }
 
 Task<QString> CompanionModel::enroll(PairingCode code) {
-    const enrollment::Answer answer =
-        co_await services_.sendEnrollment(enrollment::request(code));
+    QNetworkRequest request = enrollment::request(code);
+    const enrollment::Answer answer = co_await services_.sendEnrollment(std::move(request));
     co_return enrollment::deviceToken(answer);
 }
 

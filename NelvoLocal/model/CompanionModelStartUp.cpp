@@ -52,8 +52,7 @@ void CompanionModel::setLaunchAtLogin(bool enabled) {
         setStatus(Status::loginSettingsFailed);
         return;
     }
-    assign(launchAtLogin_, services_.loginItem->isEnabled(),
-           &CompanionModel::launchAtLoginChanged);
+    assign(launchAtLogin_, services_.loginItem->isEnabled(), &CompanionModel::launchAtLoginChanged);
 }
 
 void CompanionModel::windowClosed() {

@@ -20,15 +20,16 @@ QString quotedProgram(const QString& program) {
             quoted += u'\\';
         quoted += c;
     }
-    return (u'"' + quoted + u'"').replace(u'\\', QStringLiteral("\\\\"));
+    return QString(u'"' + quoted + u'"').replace(u'\\', QStringLiteral("\\\\"));
 }
 
 QByteArray entryText(const QString& program) {
-    return QByteArrayLiteral("[Desktop Entry]\n"
-                             "Type=Application\n"
-                             "Name=nelvo File Access\n"
-                             "Comment=Gives your nelvo workspace access to the folders you approve\n"
-                             "Exec=") +
+    return QByteArrayLiteral(
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=nelvo File Access\n"
+               "Comment=Gives your nelvo workspace access to the folders you approve\n"
+               "Exec=") +
            quotedProgram(program).toUtf8() +
            QByteArrayLiteral("\n"
                              "Icon=com.nelvo.local\n"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pairing/PairingCode.h"
 #include "async/Task.h"
+#include "pairing/PairingCode.h"
 
 #include <QByteArray>
 #include <QNetworkRequest>
