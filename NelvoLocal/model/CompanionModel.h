@@ -179,6 +179,8 @@ signals:
     void connectingChanged();
     void windowRequestsChanged();
     void launchAtLoginChanged();
+    // A pairing ended: with a new stored connection, or (declined, invalid, failed) without.
+    void pairingFinished(bool paired);
 
 private:
     template <typename T> void assign(T& field, T value, void (CompanionModel::*changed)()) {

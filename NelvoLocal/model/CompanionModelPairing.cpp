@@ -36,12 +36,14 @@ Task<void> CompanionModel::pairPending() {
         setStatus(Status::invalidLink);
         requestWindow();
         setConnecting(false);
+        emit pairingFinished(false);
         co_return;
     }
     if (!co_await confirmPairing(*code)) {
         if (!paired_)
             quit();
         setConnecting(false);
+        emit pairingFinished(false);
         co_return;
     }
 
@@ -76,6 +78,7 @@ Task<void> CompanionModel::pairPending() {
     }
     requestWindow();
     setConnecting(false);
+    emit pairingFinished(enrolled.has_value());
 }
 
 Task<bool> CompanionModel::confirmPairing(PairingCode code) {

@@ -137,4 +137,14 @@ Question Texts::pairing(const QUrl& server) {
             .declineButton = tr("Cancel")};
 }
 
+Question Texts::disconnect() {
+    return {.kind = Question::Kind::disconnect,
+            .message = tr("Disconnect this computer?"),
+            .detail = tr("nelvo AI can no longer use folders on this computer, and nelvo File "
+                         "Access quits. To connect again, choose Connect this computer in the "
+                         "nelvo desktop app."),
+            .confirmButton = tr("Disconnect"),
+            .declineButton = tr("Cancel")};
+}
+
 } // namespace nelvo

@@ -49,6 +49,7 @@ public:
     static Question fullAccess(const QString& folderName);
     static Question keepFolders(const QUrl& server);
     static Question pairing(const QUrl& server);
+    static Question disconnect();
 };
 
 } // namespace nelvo

@@ -10,7 +10,8 @@ using namespace std::chrono_literals;
 namespace {
 
 QString pairLink(const QString& base = testing_codes::allowedBase) {
-    const QString code = testing_codes::encode(testing_codes::codeJson(base, testing_codes::token()));
+    const QString code =
+        testing_codes::encode(testing_codes::codeJson(base, testing_codes::token()));
     return QStringLiteral("nelvo-local://pair?code=") +
            QString::fromLatin1(QUrl::toPercentEncoding(code));
 }
@@ -128,7 +129,8 @@ TEST_F(PairingTest, AnUnusableEnrollmentAnswerKeepsTheOldConnectionAndReconnects
     const std::vector<std::pair<const char*, enrollment::Answer>> answers{
         {"created", {.status = 201, .body = R"({"token":"device-token"})"}},
         {"over 4095 bytes",
-         {.status = 200, .body = R"({"token":"device-token","pad":")" + QByteArray(4096, 'x') + "\"}"}},
+         {.status = 200,
+          .body = R"({"token":"device-token","pad":")" + QByteArray(4096, 'x') + "\"}"}},
         {"invalid JSON", {.status = 200, .body = R"({"token":)"}},
         {"no token text", {.status = 200, .body = R"({"token":7})"}},
         {"a redirect", {.status = 302, .body = {}}},

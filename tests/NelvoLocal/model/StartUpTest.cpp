@@ -41,8 +41,8 @@ TEST_F(StartUpTest, TheLoopStartsOnlyAfterTheSafetyCheckEvenAFailedOne) {
         SCOPED_TRACE(fails ? "failing check" : "passing check");
         restart();
         selfTestDone = false;
-        selfTestFailure = fails ? std::optional<std::string>("Folder escape was allowed.")
-                                : std::nullopt;
+        selfTestFailure =
+            fails ? std::optional<std::string>("Folder escape was allowed.") : std::nullopt;
         storedConnection = stored;
         model().startUp();
         clock.setAutoAdvance(false);
@@ -96,8 +96,8 @@ TEST_F(StartUpTest, TheLoginSwitchFollowsTheAutostartEntry) {
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QByteArray text = entry.readAll();
     EXPECT_TRUE(text.contains("Exec=\"/usr/bin/nelvo-local\"\n")) << text.constData();
-    EXPECT_EQ(entry.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther |
-                                     QFileDevice::WriteGroup),
+    EXPECT_EQ(entry.permissions() &
+                  (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::WriteGroup),
               QFileDevice::Permissions());
     entry.close();
 
