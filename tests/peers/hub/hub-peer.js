@@ -9,6 +9,7 @@ const https = require("node:https");
 const { WebSocketServer } = require("ws");
 const { PeerConnection } = require("./peer-connection");
 const { ReplyScript } = require("./replies");
+const { Enrollment } = require("./enrollment");
 
 const tokenHeader = "nv-local-device-token";
 
@@ -51,6 +52,7 @@ class HubPeer {
         this.configure(options);
         this._initialSettings = { ...this.settings };
         this.script = new ReplyScript();
+        this.enrollment = new Enrollment();
         this.log = emptyLog();
         this.connections = [];
         // connection token -> { connectionId, connection } until the one WebSocket that uses it.
@@ -89,6 +91,7 @@ class HubPeer {
         this.connections = [];
         this._negotiated.clear();
         this.script.clear();
+        this.enrollment.reset();
         this.log = emptyLog();
         this.settings = { ...this._initialSettings };
     }
@@ -107,6 +110,9 @@ class HubPeer {
         const url = new URL(request.url, "http://peer");
         if (request.method === "POST" && url.pathname === `${this.settings.path}/negotiate`)
             return this._negotiate(request, response, url);
+        // The enrollment endpoint is the hub's sibling: <base>/localDevice/enroll.
+        if (url.pathname === this.settings.path.replace(/\/ws$/, "/enroll"))
+            return this.enrollment.handle(request, response, this.settings.token);
         answer(response, 404);
     }
 
