@@ -1,5 +1,6 @@
 #include "CompanionModel.h"
 
+#include "DeviceHub.h"
 #include "config/StoredKeys.h"
 #include "platform/ComputerName.h"
 
@@ -10,7 +11,8 @@ CompanionModel::Services CompanionModel::systemServices(Prompts& prompts, bool l
             .settingsPath = stored_keys::settingsFilePath(),
             .computerName = computerName,
             .saveConnection = [](Connection connection) { return connection.save(); },
-            .launchAtLogin = launchAtLogin};
+            .launchAtLogin = launchAtLogin,
+            .buildHub = buildDeviceHub};
 }
 
 CompanionModel::CompanionModel(Services services, QObject* parent)
@@ -19,11 +21,13 @@ CompanionModel::CompanionModel(Services services, QObject* parent)
       commandStatus_(Texts::checkingFullAccess()), paused_(stored_.paused().value_or(false)),
       status_(Texts::status(Status::notConnected)),
       statusIsRoutine_(Texts::isRoutine(Status::notConnected)),
-      launchAtLogin_(services_.launchAtLogin) {
+      launchAtLogin_(services_.launchAtLogin), random_(services_.randomSeed) {
     runtime_.accepted = stored_.acceptedCommands().value_or(AcceptedCommands());
 }
 
 CompanionModel::~CompanionModel() {
+    if (runtime_.hubTask)
+        runtime_.hubTask->cancel();
     for (const auto& task : tasks_)
         task.cancel();
 }

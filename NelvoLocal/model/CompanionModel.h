@@ -10,13 +10,17 @@
 #include "async/TaskHandle.h"
 #include "hub/DeviceCommand.h"
 #include "hub/DeviceReport.h"
+#include "hub/HubClient.h"
 
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -44,16 +48,20 @@ class CompanionModel : public QObject {
 
 public:
     // What the model needs from outside: the user's answers, the settings file, the computer's
-    // name, and the credential store.
+    // name, the credential store, and the hub connection of each session.
     struct Services {
         Prompts* prompts = nullptr;
         QString settingsPath;
         std::function<QString()> computerName;
         std::function<Task<void>(Connection)> saveConnection;
         bool launchAtLogin = false;
+        // Builds a session's hub connection for a stored connection, not yet started.
+        std::function<std::shared_ptr<HubClient>(const Connection&)> buildHub;
+        // Seeds the random extra waits between reconnection attempts.
+        std::uint64_t randomSeed = std::random_device()();
     };
     // The production services: the settings file in the user's configuration directory, the
-    // pretty host name and the Secret Service.
+    // pretty host name, the Secret Service and the SignalR hub client.
     static Services systemServices(Prompts& prompts, bool launchAtLogin);
 
     // Reads the stored folders, pause switch and accepted command ids.
@@ -119,6 +127,19 @@ public:
     Task<bool> handleRotation(bool requested, std::shared_ptr<HubChannel> hub);
     Task<bool> rotate(std::shared_ptr<HubChannel> hub, Connection began);
 
+    // Command intake.
+    void receive(DeviceCommand command, std::shared_ptr<HubChannel> hub);
+    void cancel(const QString& id);
+    Task<void> flushReplies(std::shared_ptr<HubChannel> hub);
+
+    // The connection loop: one hub session at a time for the stored connection, reconnecting with
+    // back-off until it is stopped, the server demands an update, or the credential is refused.
+    // start() replaces a running loop; stopHub() ends it and the current session.
+    void start();
+    void stopHub();
+    // Stops the hub and drops the stored connection and everything that belonged to it.
+    void forget();
+
 signals:
     void foldersChanged();
     void commandsAvailableChanged();
@@ -144,6 +165,17 @@ private:
     // The folder list with one folder's flags replaced, assigned (stored and reported).
     void assignFlags(qsizetype index, bool writable, std::optional<bool> commands);
     DeviceReport currentReport(std::optional<ReportRecovery> recovery) const;
+    // The loop of generation `generation`, one session of it, and the session's heartbeat.
+    Task<void> maintain(Uuid generation);
+    Task<std::optional<HubFailure>> connect(Connection connection, Uuid generation);
+    Task<void> heartbeat(std::shared_ptr<HubClient> hub);
+    // Registers the server's methods on a session's hub connection.
+    void handleServerCalls(const std::shared_ptr<HubClient>& hub);
+    // The server revoked this device.
+    void revoked();
+    // After an unauthorized session: waits out a pairing in progress, then forgets.
+    Task<void> forgetOncePairingEnds(Uuid generation);
+    void connectionClosed(const std::shared_ptr<HubChannel>& hub, const QString& credential);
     // Keeps a background task so the model can end it when it goes away.
     void keep(TaskHandle<void> task);
 
@@ -165,6 +197,7 @@ private:
     bool launchAtLogin_ = false;
 
     RuntimeState runtime_;
+    std::mt19937_64 random_;
     std::vector<TaskHandle<void>> tasks_;
 };
 

@@ -71,6 +71,13 @@ CompanionModel& ModelTest::model() {
                     throw ConnectionError(ConnectionError::keychain, QStringLiteral("refused"));
                 savedConnections.push_back(connection);
             },
+            .buildHub = [this](const Connection& connection) -> std::shared_ptr<HubClient> {
+                auto hub = std::make_shared<HubDouble>();
+                prepareHub(*hub);
+                builtHubs.push_back({hub, connection.token, clock.now()});
+                return hub;
+            },
+            .randomSeed = randomSeed,
         };
         model_ = std::make_unique<CompanionModel>(std::move(services));
     }
@@ -95,6 +102,12 @@ std::shared_ptr<HubDouble> ModelTest::connectHub(bool online) {
     model().runtime().hub = hub;
     model().setOnline(online);
     return hub;
+}
+
+void ModelTest::storeConnection(const QString& token) {
+    model().runtime().connection =
+        Connection{.baseURL = QUrl(QStringLiteral("https://api.nelvo.com/")), .token = token};
+    model().setPaired(true);
 }
 
 QString ModelTest::directory(const QString& name) {
