@@ -3,6 +3,7 @@
 #include "DeviceHub.h"
 #include "config/StoredKeys.h"
 #include "platform/ComputerName.h"
+#include "platform/StagingDirectory.h"
 
 namespace nelvo {
 
@@ -23,6 +24,8 @@ CompanionModel::CompanionModel(Services services, QObject* parent)
       statusIsRoutine_(Texts::isRoutine(Status::notConnected)),
       launchAtLogin_(services_.launchAtLogin), random_(services_.randomSeed) {
     runtime_.accepted = stored_.acceptedCommands().value_or(AcceptedCommands());
+    if (services_.stagingDirectory.isEmpty())
+        services_.stagingDirectory = stagingDirectory();
 }
 
 CompanionModel::~CompanionModel() {

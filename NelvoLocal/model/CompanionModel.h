@@ -8,6 +8,7 @@
 #include "StoredValues.h"
 #include "Texts.h"
 #include "async/TaskHandle.h"
+#include "command/CommandClient.h"
 #include "hub/DeviceCommand.h"
 #include "hub/DeviceReport.h"
 #include "hub/HubClient.h"
@@ -17,6 +18,7 @@
 #include <QUrl>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +57,11 @@ public:
         std::function<QString()> computerName;
         std::function<Task<void>(Connection)> saveConnection;
         bool launchAtLogin = false;
+        // Starts a command service for each shell command; without it, shell commands are refused.
+        CommandClient::Connector connectCommandService;
+        // Where commands keep file contents on their way to and from blob storage; the system's
+        // staging directory when empty.
+        QString stagingDirectory;
         // Builds a session's hub connection for a stored connection, not yet started.
         std::function<std::shared_ptr<HubClient>(const Connection&)> buildHub;
         // Seeds the random extra waits between reconnection attempts.
@@ -103,6 +110,15 @@ public:
     // Stores the accepted command ids as they are now.
     void storeAcceptedCommands();
 
+    // Commands from the server. `receive` takes one on, or silently refuses it, and returns at
+    // once; the command then runs in a task of its own and answers exactly once if the server
+    // acknowledged it.
+    void receive(DeviceCommand command, std::shared_ptr<HubChannel> hub);
+    // Stops the command in flight if `id` names it; its own reply reports the outcome.
+    void cancel(const QString& id);
+    // Delivers the replies that could not be delivered before, oldest first.
+    Task<void> flushReplies(std::shared_ptr<HubChannel> hub);
+
     // Pausing stops the running command; the new state is stored and reported either way.
     void togglePause();
     // Stops the running command, whatever folder it runs in.
@@ -126,11 +142,6 @@ public:
     // Credential rotation, deferred while a command runs.
     Task<bool> handleRotation(bool requested, std::shared_ptr<HubChannel> hub);
     Task<bool> rotate(std::shared_ptr<HubChannel> hub, Connection began);
-
-    // Command intake.
-    void receive(DeviceCommand command, std::shared_ptr<HubChannel> hub);
-    void cancel(const QString& id);
-    Task<void> flushReplies(std::shared_ptr<HubChannel> hub);
 
     // The connection loop: one hub session at a time for the stored connection, reconnecting with
     // back-off until it is stopped, the server demands an update, or the credential is refused.
@@ -165,6 +176,19 @@ private:
     // The folder list with one folder's flags replaced, assigned (stored and reported).
     void assignFlags(qsizetype index, bool writable, std::optional<bool> commands);
     DeviceReport currentReport(std::optional<ReportRecovery> recovery) const;
+    // One accepted command, from the server's acknowledgement to its reply.
+    Task<void> run(DeviceCommand command, std::shared_ptr<HubChannel> hub);
+    Task<FileResult> perform(DeviceCommand command,
+                             std::shared_ptr<CommandCancellation> cancellation);
+    Task<FileResult> dispatch(const DeviceCommand& command, const ApprovedFolder& folder,
+                              const QString& staging,
+                              std::shared_ptr<CommandCancellation> cancellation);
+    // Runs `body` with the location of an approved folder, renewing a stale bookmark on the way.
+    using FolderWork = std::function<Task<FileResult>(std::filesystem::path)>;
+    Task<FileResult> withFolder(Uuid id, FolderWork body);
+    Task<void> deliver(FileReply reply, std::shared_ptr<HubChannel> hub);
+    // Whether the reply reached the server or was refused by it; false when it must be queued.
+    Task<bool> complete(const FileReply& reply, std::shared_ptr<HubChannel> hub);
     // The loop of generation `generation`, one session of it, and the session's heartbeat.
     Task<void> maintain(Uuid generation);
     Task<std::optional<HubFailure>> connect(Connection connection, Uuid generation);
