@@ -304,6 +304,41 @@ TEST_F(ConnectionLoopTest, ACloseWhileOnlineIsRecordedAndCancelsTheCommand) {
     model().runtime().commandTask->cancel();
 }
 
+TEST_F(ConnectionLoopTest, QueuedCommandsFollowTheFlushedRepliesAndOnlyWhileOnline) {
+    const DeviceCommand queued{.id = Uuid::random(),
+                               .threadId = Uuid::random(),
+                               .folderId = Uuid::random(),
+                               .operation = "list",
+                               .path = ".",
+                               .expiresAt = "2099-01-01T00:00:00Z"};
+    for (const bool deliveryFails : {false, true}) {
+        builtHubs.clear();
+        prepareHub = [&](HubDouble& hub) {
+            hub.script("Report", HubDouble::welcome(false, Json::array({toJson(queued)})));
+            hub.script("Accept", false); // left alone: only the hand-over counts here
+        };
+        model().runtime().pendingReplies.push(FileReply{.id = Uuid::random()});
+        storeConnection();
+        model().start();
+        runUntil([&] { return !builtHubs.empty() && !hub(0).callsOf("Complete").empty(); });
+        const std::size_t complete = hub(0).calls().size() - 1;
+        if (deliveryFails)
+            hub(0).fail(complete, transportError());
+        else
+            hub(0).answer(complete, Json(true));
+        runUntil([&] { return !hub(0).callsOf("Accept").empty() || !model().online(); });
+        settleTasks();
+        if (deliveryFails) {
+            EXPECT_TRUE(hub(0).callsOf("Accept").empty());
+        } else {
+            ASSERT_EQ(hub(0).calls().size(), complete + 2);
+            EXPECT_EQ(hub(0).calls()[complete + 1].method, "Accept");
+        }
+        model().stopHub();
+        settleTasks();
+    }
+}
+
 // A server sending the wrong types reaches no handler and leaves the session as it was.
 TEST_F(ConnectionLoopTest, ServerCallsWithTheWrongArgumentsAreDropped) {
     startOnline();
