@@ -4,10 +4,12 @@
 #include "FolderFiles.h"
 #include "async/Clock.h"
 #include "async/Worker.h"
+#include "platform/StagingDirectory.h"
 #include "transfer/BlobTransfer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <algorithm>
 
 namespace nelvo {
@@ -53,6 +55,8 @@ Task<FileResult> CompanionModel::perform(DeviceCommand command,
     const QString staging =
         QDir(services_.stagingDirectory).filePath(QString::fromStdString(command.id.text()));
     setWorkingIn(folder.name);
+    // The work may end after the model has gone (it is stopped, but finishes on its own turn).
+    const QPointer<CompanionModel> alive(this);
 
     std::exception_ptr failure;
     FileResult result;
@@ -61,9 +65,9 @@ Task<FileResult> CompanionModel::perform(DeviceCommand command,
     } catch (...) {
         failure = std::current_exception();
     }
-    if (paused_)
+    if (alive && paused_)
         setStatus(Status::paused);
-    else if (online_)
+    else if (alive && online_)
         setStatus(Status::connected);
     QFile::remove(staging);
     if (failure)
@@ -80,7 +84,7 @@ Task<FileResult> CompanionModel::dispatch(const DeviceCommand& command,
         if (!folder.writable || !command.contentSizeBytes || !command.contentSha256)
             throw FileFailure(FileFailure::accessDenied);
         const QUrl source = BlobTransfer::link(qText(command.contentUrl));
-        QDir().mkpath(services_.stagingDirectory);
+        prepareStagingDirectory(services_.stagingDirectory);
         co_await BlobTransfer::download(source, staging, *command.contentSizeBytes,
                                         QString::fromStdString(*command.contentSha256));
         co_return co_await withFolder(folder.id, [=](std::filesystem::path root) {
@@ -90,7 +94,7 @@ Task<FileResult> CompanionModel::dispatch(const DeviceCommand& command,
     if (command.operation == "read") {
         // Checked before the file is touched: a refused address costs no work.
         const QUrl destination = BlobTransfer::link(qText(command.uploadUrl));
-        QDir().mkpath(services_.stagingDirectory);
+        prepareStagingDirectory(services_.stagingDirectory);
         const FileResult read = co_await withFolder(folder.id, [=](std::filesystem::path root) {
             return onWorker(fileCommand, root, false, stagingPath, cancellation);
         });
@@ -121,7 +125,22 @@ Task<FileResult> CompanionModel::withFolder(Uuid id, FolderWork body) {
     // Held open until the work ends, so the folder cannot be swapped while in use.
     const auto resolved = std::make_shared<ResolvedFolder>(
         co_await runOnWorker([bookmark] { return resolveBookmark(bookmark); }));
+    if (resolved->stale) {
+        const std::string renewed =
+            co_await runOnWorker([resolved] { return renewBookmark(*resolved); });
+        renewFolderBookmark(id, QByteArray::fromStdString(renewed));
+    }
     co_return co_await body(resolved->path);
+}
+
+void CompanionModel::renewFolderBookmark(const Uuid& id, const QByteArray& bookmark) {
+    // Looked up again: the list may have changed while the bookmark was renewed.
+    const ApprovedFolder* folder = folderWithId(folders_, id);
+    if (!folder)
+        return;
+    ApprovedFolders next = folders_;
+    next[folder - folders_.data()].bookmark = bookmark;
+    setFolders(std::move(next));
 }
 
 } // namespace nelvo

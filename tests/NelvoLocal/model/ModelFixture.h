@@ -73,6 +73,7 @@ protected:
     // Arguments of every "Report" call so far.
     std::vector<Json> reports(const HubDouble& hub) const;
 
+    QString stagingDirectory() const { return scratch.filePath(QStringLiteral("staging")); }
     QString settingsPath() const {
         return scratch.filePath(QStringLiteral("nelvo/nelvo-local.conf"));
     }
@@ -116,6 +117,8 @@ protected:
         hub.script("Report", HubDouble::welcome(false));
     };
     std::uint64_t randomSeed = 20'261'216;
+    // How the model reaches the command service; none by default.
+    CommandClient::Connector connectCommandService;
 
 private:
     std::unique_ptr<CompanionModel> model_;
