@@ -31,6 +31,7 @@ CompanionModel::CompanionModel(Services services, QObject* parent)
 CompanionModel::~CompanionModel() {
     if (runtime_.hubTask)
         runtime_.hubTask->cancel();
+    cancelCurrentCommand();
     for (const auto& task : tasks_)
         task.cancel();
 }

@@ -59,7 +59,7 @@ TEST_F(CompanionSessionTest, ListReadAndWriteGoThroughTheFolderAndTheBlobService
     startCompanion();
     run([&]() -> Task<void> {
         co_await online();
-        Json list = command("list", ".");
+        Json list = command("list", "");
         const Json listed = co_await exchange(std::move(list));
         EXPECT_TRUE(listed["success"].get<bool>()) << listed;
         const Json entries = Json::array({{{"name", "notes.txt"}, {"directory", false}}});
@@ -67,7 +67,8 @@ TEST_F(CompanionSessionTest, ListReadAndWriteGoThroughTheFolderAndTheBlobService
 
         const QString readBlob = QStringLiteral("read-notes");
         Json upload = Json::object();
-        upload["uploadUrl"] = BlobPeer::sas(BlobPeer::storageHost, readBlob).toString().toStdString();
+        upload["uploadUrl"] =
+            BlobPeer::sas(BlobPeer::storageHost, readBlob).toString().toStdString();
         Json readCommand = command("read", "notes.txt", upload);
         const Json read = co_await exchange(std::move(readCommand));
         EXPECT_TRUE(read["success"].get<bool>()) << read;
@@ -90,7 +91,7 @@ TEST_F(CompanionSessionTest, ListReadAndWriteGoThroughTheFolderAndTheBlobService
         EXPECT_EQ(readFile(folder() / "notes.txt"), "first notes\n");
 
         Json current = source;
-        current["expectedVersion"] = read["result"]["version"];
+        current["expectedVersion"] = read.value("result", Json::object()).value("version", "");
         Json write = command("write", "notes.txt", current);
         const Json written = co_await exchange(std::move(write));
         EXPECT_TRUE(written["success"].get<bool>()) << written;
@@ -102,7 +103,7 @@ TEST_F(CompanionSessionTest, AShellCommandAnswersWithItsOutputAndExitCode) {
     startCompanion();
     run([&]() -> Task<void> {
         co_await online();
-        Json shell = command("command", ".", shellLine("cat notes.txt; echo oops >&2; exit 3"));
+        Json shell = command("command", "", shellLine("cat notes.txt; echo oops >&2; exit 3"));
         const Json reply = co_await exchange(std::move(shell), 60s);
         EXPECT_TRUE(reply["success"].get<bool>()) << reply;
         EXPECT_EQ(reply["result"]["stdout"], "first notes\n");
@@ -111,16 +112,18 @@ TEST_F(CompanionSessionTest, AShellCommandAnswersWithItsOutputAndExitCode) {
     });
 }
 
-TEST_F(CompanionSessionTest, ACommandPastItsLeaseIsCancelledWhenProgressIsRefused) {
+// A running shell command that is stopped cannot say what it changed: its reply says the outcome
+// is unconfirmed.
+TEST_F(CompanionSessionTest, ARefusedProgressStopsTheCommand) {
     startCompanion();
     run([&]() -> Task<void> {
         Json refuse = results({false});
         co_await script("Progress", std::move(refuse));
         co_await online();
-        Json shell = command("command", ".", shellLine("sleep 100"));
+        Json shell = command("command", "", shellLine("sleep 100"));
         const Json reply = co_await exchange(std::move(shell), 90s);
         EXPECT_FALSE(reply["success"].get<bool>()) << reply;
-        EXPECT_EQ(reply["error"], "cancelled");
+        EXPECT_EQ(reply["error"], "file_operation_failed");
     });
 }
 
@@ -128,17 +131,14 @@ TEST_F(CompanionSessionTest, CancelStopsARunningCommand) {
     startCompanion();
     run([&]() -> Task<void> {
         co_await online();
-        const Json running = command("command", ".", shellLine("touch started; sleep 100"));
+        const Json running = command("command", "", shellLine("touch started; sleep 100"));
         co_await pushCommand(running);
-        const Condition started = [&](const CompanionModel& model) {
-            return model.busy() && std::filesystem::exists(folder() / "started");
-        };
-        co_await until(started);
+        co_await appears(folder() / "started");
         Json id = Json::array({running["id"]});
         co_await push("Cancel", std::move(id));
         const Json completes = co_await invocations("Complete", 1);
         EXPECT_EQ(completes[0]["arguments"][0]["id"], idOf(running));
-        EXPECT_EQ(completes[0]["arguments"][0]["error"], "cancelled");
+        EXPECT_EQ(completes[0]["arguments"][0]["error"], "file_operation_failed");
     });
 }
 
@@ -148,12 +148,9 @@ TEST_F(CompanionSessionTest, AReplyCutOffByAClosedConnectionArrivesAfterTheRecon
     startCompanion();
     run([&]() -> Task<void> {
         co_await online();
-        const Json running = command("command", ".", shellLine("touch started; sleep 100"));
+        const Json running = command("command", "", shellLine("touch started; sleep 100"));
         co_await pushCommand(running);
-        const Condition started = [&](const CompanionModel& model) {
-            return model.busy() && std::filesystem::exists(folder() / "started");
-        };
-        co_await until(started);
+        co_await appears(folder() / "started");
         co_await peer("drop");
         const Json completes = co_await invocations("Complete", 1);
         EXPECT_EQ(completes[0]["arguments"][0]["id"], idOf(running));
@@ -262,20 +259,20 @@ TEST_F(CompanionSessionTest, BadAndFloodingPushesGetAtMostOneReplyEach) {
         Json badCancel = Json::array({7});
         co_await push("Cancel", std::move(badCancel));
 
-        const Json repeated = command("list", ".");
+        const Json repeated = command("list", "");
         Json frames = Json::array();
         for (int i = 0; i < 50; ++i) {
             Json invocation = Json::object();
             invocation["type"] = 1;
             invocation["target"] = "Command";
-            invocation["arguments"] = Json::array({i % 2 ? repeated : command("list", ".")});
+            invocation["arguments"] = Json::array({i % 2 ? repeated : command("list", "")});
             frames.push_back(encodeJson(invocation) + "\x1e");
         }
         Json flood = Json::object();
         flood["frames"] = std::move(frames);
         co_await peer("send", std::move(flood));
         // A last command after the flood: once it is answered, the flood has been dealt with.
-        Json list = command("list", ".");
+        Json list = command("list", "");
         const Json last = co_await exchange(std::move(list));
         EXPECT_TRUE(last["success"].get<bool>());
         const Json state = co_await peer("state");

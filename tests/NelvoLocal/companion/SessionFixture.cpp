@@ -4,6 +4,7 @@
 #include "FolderBookmark.h"
 #include "model/DeviceHub.h"
 
+#include <QFileSystemWatcher>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <stdexcept>
@@ -84,7 +85,6 @@ Task<Json> SessionTest::invocations(const std::string& target, int count,
     co_return answer.value("invocations", Json::array());
 }
 
-
 Json results(std::initializer_list<Json> values) {
     Json replies = Json::array();
     for (const Json& value : values)
@@ -92,15 +92,14 @@ Json results(std::initializer_list<Json> values) {
     return replies;
 }
 
-Task<void> SessionTest::until(Condition condition,
-                              std::chrono::seconds limit) {
+Task<void> SessionTest::within(Task<void> wait, std::chrono::seconds limit, std::string what) {
     const Completion<void> settled;
     auto limitPasses = [settled, limit]() -> Task<void> {
         co_await Clock::current().sleepFor(limit);
         settled.succeed();
     };
     const auto timer = spawn(std::move(limitPasses));
-    const auto reached = spawn(driver_->until(std::move(condition)));
+    const auto reached = spawn(std::move(wait));
     reached.onFinished([settled] { settled.succeed(); });
     co_await settled;
     const bool got = reached.isFinished();
@@ -108,9 +107,23 @@ Task<void> SessionTest::until(Condition condition,
     reached.cancel();
     if (!got) {
         const Json state = co_await peer("state");
-        ADD_FAILURE() << "the model did not get there; status " << model().status().toStdString()
+        ADD_FAILURE() << what << " did not happen; status " << model().status().toStdString()
                       << "; the hub peer's log: " << encodeJson(state);
     }
+}
+
+Task<void> SessionTest::until(Condition condition, std::chrono::seconds limit) {
+    co_await within(driver_->until(std::move(condition)), limit, "the model's change");
+}
+
+Task<void> SessionTest::appears(std::filesystem::path file, std::chrono::seconds limit) {
+    auto watcher = std::make_shared<QFileSystemWatcher>(
+        QStringList{QString::fromStdString(file.parent_path().string())});
+    auto exists = [watcher, file]() -> Task<void> {
+        co_await nelvo::until(watcher.get(), &QFileSystemWatcher::directoryChanged,
+                              [&] { return std::filesystem::exists(file); });
+    };
+    co_await within(exists(), limit, file.filename().string() + " appearing");
 }
 
 void SessionTest::SetUp() {
@@ -125,8 +138,6 @@ void SessionTest::SetUp() {
         }
     });
     std::filesystem::create_directories(folder());
-    std::filesystem::create_directories(std::filesystem::path(scratch_.path().toStdString()) /
-                                        "staging");
 }
 
 void SessionTest::TearDown() {
@@ -163,8 +174,7 @@ void SessionTest::startCompanion() {
     driver_->start(stored, ApprovedFolders{work});
 }
 
-Json SessionTest::command(const std::string& operation, const std::string& path,
-                          Json extra) const {
+Json SessionTest::command(const std::string& operation, const std::string& path, Json extra) const {
     Json json = {{"id", Uuid::random().text()},
                  {"threadId", Uuid::random().text()},
                  {"folderId", folderId_.text()},

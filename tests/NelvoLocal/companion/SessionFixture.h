@@ -42,8 +42,10 @@ protected:
     // Until the model satisfies `condition`, or fails the test after `limit`. Name the condition
     // before the co_await, like every Json given to the peer.
     using Condition = std::function<bool(const CompanionModel&)>;
-    Task<void> until(Condition condition,
-                     std::chrono::seconds limit = std::chrono::seconds(20));
+    Task<void> until(Condition condition, std::chrono::seconds limit = std::chrono::seconds(20));
+    // Until `file` exists, or fails the test after `limit`.
+    Task<void> appears(std::filesystem::path file,
+                       std::chrono::seconds limit = std::chrono::seconds(20));
 
     // Builds the companion with a stored connection to the peer and the work folder approved at
     // Full access, and starts it.
@@ -58,6 +60,11 @@ protected:
 
     std::filesystem::path folder() const;
 
+private:
+    // Until `wait` ends, or fails the test naming `what` after `limit`.
+    Task<void> within(Task<void> wait, std::chrono::seconds limit, std::string what);
+
+protected:
     QTemporaryDir scratch_;
     Uuid folderId_ = Uuid::random();
     PromptsDouble prompts_;

@@ -71,6 +71,8 @@ CompanionModel& ModelTest::model() {
                     throw ConnectionError(ConnectionError::keychain, QStringLiteral("refused"));
                 savedConnections.push_back(connection);
             },
+            .connectCommandService = connectCommandService,
+            .stagingDirectory = stagingDirectory(),
             .buildHub = [this](const Connection& connection) -> std::shared_ptr<HubClient> {
                 auto hub = std::make_shared<HubDouble>();
                 prepareHub(*hub);

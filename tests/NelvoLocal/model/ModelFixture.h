@@ -73,6 +73,7 @@ protected:
     // Arguments of every "Report" call so far.
     std::vector<Json> reports(const HubDouble& hub) const;
 
+    QString stagingDirectory() const { return scratch.filePath(QStringLiteral("staging")); }
     QString settingsPath() const {
         return scratch.filePath(QStringLiteral("nelvo/nelvo-local.conf"));
     }
@@ -86,6 +87,8 @@ protected:
     QString computerName = QStringLiteral("Workstation");
     std::vector<Connection> savedConnections;
     bool saveFails = false;
+    // How the model reaches the command service; none by default.
+    CommandClient::Connector connectCommandService;
 
     // Every hub connection the connection loop built, with the token and the time it was built.
     struct BuiltHub {
