@@ -15,7 +15,7 @@ server="https://api.nelvo.com/api/v1"
 failures=0
 
 fail() {
-    echo "FAIL: $*"
+    echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
 
@@ -23,9 +23,10 @@ fail() {
 control() {
     exec 3<>/dev/tcp/127.0.0.1/7201 || return 1
     printf '%s\n' "$1" >&3
-    IFS= read -r answer <&3
+    local line
+    IFS= read -r line <&3
     exec 3>&-
-    printf '%s\n' "$answer"
+    printf '%s\n' "$line"
 }
 
 field() { python3 -c 'import json, sys; print(json.loads(sys.stdin.read())'"$1"')'; }
