@@ -11,14 +11,21 @@
 #include "command/CommandClient.h"
 #include "hub/DeviceCommand.h"
 #include "hub/DeviceReport.h"
+#include "hub/HubClient.h"
+#include "pairing/PairingCode.h"
+#include "platform/LoginItem.h"
+#include "session/Enrollment.h"
 
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -46,24 +53,45 @@ class CompanionModel : public QObject {
 
 public:
     // What the model needs from outside: the user's answers, the settings file, the computer's
-    // name, and the credential store.
+    // name, the credential store, the server's enrollment answer, the login item, the command
+    // service's safety check, the installed build's version, the process itself, and the hub
+    // connection of each session.
     struct Services {
         Prompts* prompts = nullptr;
         QString settingsPath;
         std::function<QString()> computerName;
         std::function<Task<void>(Connection)> saveConnection;
-        bool launchAtLogin = false;
+        std::function<Task<std::optional<Connection>>()> loadConnection;
+        std::function<Task<void>()> deleteConnection;
+        std::function<Task<enrollment::Answer>(QNetworkRequest)> sendEnrollment;
+        std::optional<LoginItem> loginItem;
+        // Returns when Full access may be offered; otherwise throws with a readable reason.
+        std::function<Task<void>()> selfTest;
+        // The version of the build installed on disk now, nothing when it cannot be read.
+        std::function<std::optional<QString>()> installedBuild;
+        // Starts the installed companion anew; throws when that failed.
+        std::function<Task<void>()> relaunch;
+        // Ends the process's event loop; called at most once.
+        std::function<void()> quit;
         // Starts a command service for each shell command; without it, shell commands are refused.
         CommandClient::Connector connectCommandService;
         // Where commands keep file contents on their way to and from blob storage; the system's
         // staging directory when empty.
         QString stagingDirectory;
+        // Builds a session's hub connection for a stored connection, not yet started.
+        std::function<std::shared_ptr<HubClient>(const Connection&)> buildHub;
+        // Seeds the random extra waits between reconnection attempts.
+        std::uint64_t randomSeed = std::random_device()();
     };
-    // The production services: the settings file in the user's configuration directory, the
-    // pretty host name and the Secret Service.
-    static Services systemServices(Prompts& prompts, bool launchAtLogin);
+    // The production services but the safety check and the relaunch, which need the broker: the
+    // settings file in the user's configuration directory, the pretty host name, the Secret
+    // Service, the autostart entry starting `program`, the build information at `buildInfoPath`.
+    static Services systemServices(Prompts& prompts, const QString& program,
+                                   const QString& buildInfoPath);
 
     // Reads the stored folders, pause switch and accepted command ids.
+    // Reads the stored folders, pause switch and accepted command ids. Nothing runs until
+    // startUp(), so that front ends can attach first.
     explicit CompanionModel(Services services, QObject* parent = nullptr);
     ~CompanionModel() override;
 
@@ -93,7 +121,6 @@ public:
     void setLoading(bool loading);
     void setConnecting(bool connecting);
     void requestWindow();
-    void setLaunchAtLogin(bool enabled);
     // The status line and whether it is routine, always together.
     void setStatus(Status status);
     void setWorkingIn(const QString& folderName);
@@ -123,6 +150,30 @@ public:
     // After pairing with `server`: keep the folders (lowered to Can view) or remove them.
     Task<void> confirmFolders(QUrl server);
 
+    // Start-up: the safety check, then the stored connection, then pairing, the connection loop or
+    // the window. Also starts watching for a newly installed build. Call once.
+    void startUp();
+    // Adds or removes the login item; the switch then shows what the desktop will do.
+    void setLaunchAtLogin(bool enabled);
+    // The settings window closed: an unpaired companion that is not busy pairing or loading quits.
+    void windowClosed();
+
+    // Pairing. Every link the companion receives goes to open(); the text form keeps the link as
+    // written (a URL lower-cases its host, and "PAIR" is not "pair").
+    void open(QUrl link);
+    void open(const QString& link);
+    Task<void> pairPending();
+    Task<bool> confirmPairing(PairingCode code);
+    // The device token the server issues for `code`; throws ConnectionError or TimedOut.
+    Task<QString> enroll(PairingCode code);
+    // Asks the server to unpair, then forgets; offline or refused, access is paused instead.
+    Task<void> disconnect();
+    // Stops the hub, deletes the stored credential and the login item, and quits.
+    void forget();
+
+    // Nothing is in flight that a relaunch would lose.
+    bool readyForRestart() const;
+
     // Reports. The report is built from the state at the call; the task sends it.
     Task<DeviceWelcome> report(std::shared_ptr<HubChannel> hub,
                                std::optional<ReportRecovery> recovery);
@@ -134,6 +185,12 @@ public:
     // Credential rotation, deferred while a command runs.
     Task<bool> handleRotation(bool requested, std::shared_ptr<HubChannel> hub);
     Task<bool> rotate(std::shared_ptr<HubChannel> hub, Connection began);
+
+    // The connection loop: one hub session at a time for the stored connection, reconnecting with
+    // back-off until it is stopped, the server demands an update, or the credential is refused.
+    // start() replaces a running loop; stopHub() ends it and the current session.
+    void start();
+    void stopHub();
 
 signals:
     void foldersChanged();
@@ -149,6 +206,8 @@ signals:
     void connectingChanged();
     void windowRequestsChanged();
     void launchAtLoginChanged();
+    // A pairing ended: with a new stored connection, or (declined, invalid, failed) without.
+    void pairingFinished(bool paired);
 
 private:
     template <typename T> void assign(T& field, T value, void (CompanionModel::*changed)()) {
@@ -174,8 +233,25 @@ private:
     Task<void> deliver(FileReply reply, std::shared_ptr<HubChannel> hub);
     // Whether the reply reached the server or was refused by it; false when it must be queued.
     Task<bool> complete(const FileReply& reply, std::shared_ptr<HubChannel> hub);
+    // The loop of generation `generation`, one session of it, and the session's heartbeat.
+    Task<void> maintain(Uuid generation);
+    Task<std::optional<HubFailure>> connect(Connection connection, Uuid generation);
+    Task<void> heartbeat(std::shared_ptr<HubClient> hub);
+    // Registers the server's methods on a session's hub connection.
+    void handleServerCalls(const std::shared_ptr<HubClient>& hub);
+    // The server revoked this device.
+    void revoked();
+    // After an unauthorized session: waits out a pairing in progress, then forgets.
+    Task<void> forgetOncePairingEnds(Uuid generation);
+    void connectionClosed(const std::shared_ptr<HubChannel>& hub, const QString& credential);
     // Keeps a background task so the model can end it when it goes away.
     void keep(TaskHandle<void> task);
+    Task<void> runStartUp();
+    Task<void> runSelfTest();
+    void watchForNewBuild();
+    Task<void> watchBuilds(std::optional<QString> running);
+    Task<void> relaunch();
+    void quit();
 
     Services services_;
     StoredValues stored_;
@@ -195,7 +271,11 @@ private:
     bool launchAtLogin_ = false;
 
     RuntimeState runtime_;
+    std::mt19937_64 random_;
     std::vector<TaskHandle<void>> tasks_;
+    std::optional<TaskHandle<void>> buildWatcher_;
+    std::optional<QString> runningBuild_;
+    bool quitting_ = false;
 };
 
 } // namespace nelvo

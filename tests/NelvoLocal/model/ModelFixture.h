@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -40,6 +42,12 @@ public:
     QStringList lines() const;
 };
 
+// A connection as the credential store holds it after pairing.
+inline Connection pairedConnection() {
+    return {.baseURL = QUrl(QStringLiteral("https://api.nelvo.com/api/v1")),
+            .token = QStringLiteral("device-token")};
+}
+
 // A folder as if approved earlier, with a bookmark that is never resolved.
 ApprovedFolder folder(const QString& name, bool writable, std::optional<bool> commands);
 
@@ -59,9 +67,16 @@ protected:
     template <typename T> T run(Task<T> task) { return waitFor(spawn(std::move(task))); }
     // Runs the event loop, letting virtual time pass, until `done` holds.
     void runUntil(std::function<bool()> done);
+    // Runs what is ready without letting virtual time pass.
+    void settle() {
+        clock.settle();
+        settleTasks();
+    }
 
     // A hub connection object for the model, as a session would install it.
     std::shared_ptr<HubDouble> connectHub(bool online = true);
+    // A stored connection, as start-up or pairing leaves it.
+    void storeConnection(const QString& token = QStringLiteral("first-token"));
     // A directory inside the scratch directory.
     QString directory(const QString& name);
     // Approves folders without asking, as if they had been stored earlier.
@@ -80,6 +95,10 @@ protected:
     void writeSettingsFile(const QByteArray& text);
     QByteArray settingsFileText() const;
 
+    QString autostartPath() const {
+        return scratch.filePath(QStringLiteral("autostart/com.nelvo.local.desktop"));
+    }
+
     VirtualClock clock;
     ScopedClock scope{clock};
     QTemporaryDir scratch;
@@ -87,6 +106,32 @@ protected:
     QString computerName = QStringLiteral("Workstation");
     std::vector<Connection> savedConnections;
     bool saveFails = false;
+    // The credential store as start-up finds it; deleting empties it.
+    std::optional<Connection> storedConnection;
+    int deletions = 0;
+    // The server's answer to enrollment, and the requests it received.
+    enrollment::Answer enrollmentAnswer{.status = 200, .body = R"({"token":"device-token"})"};
+    std::vector<QNetworkRequest> enrollments;
+    // The safety check takes a minute of virtual time, then passes unless told otherwise.
+    std::optional<std::string> selfTestFailure;
+    bool selfTestDone = false;
+    std::optional<QString> installedBuild = QStringLiteral("100");
+    int relaunches = 0;
+    bool relaunchFails = false;
+    int quits = 0;
+
+    // Every hub connection the connection loop built, with the token and the time it was built.
+    struct BuiltHub {
+        std::shared_ptr<HubDouble> hub;
+        QString token;
+        Instant at;
+    };
+    std::vector<BuiltHub> builtHubs;
+    // Readies each hub connection the loop builds; by default its handshake is answered.
+    std::function<void(HubDouble&)> prepareHub = [](HubDouble& hub) {
+        hub.script("Report", HubDouble::welcome(false));
+    };
+    std::uint64_t randomSeed = 20'261'216;
     // How the model reaches the command service; none by default.
     CommandClient::Connector connectCommandService;
 

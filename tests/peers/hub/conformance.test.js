@@ -210,3 +210,64 @@ describe("pushes, pings and endings", () => {
         assert.equal(await connection.invoke("Complete", { stdout: "x".repeat(983040) }), true);
     });
 });
+
+describe("control for the companion's scenarios", () => {
+    test("a rotation reply changes the accepted token; a restart cuts and listens again", async () => {
+        peer.script.set("RotateCredential", [{ result: "rotated-token", acceptToken: "rotated-token" }]);
+        const connection = connectionTo();
+        await connection.start();
+        assert.equal(await connection.invoke("RotateCredential"), "rotated-token");
+        const ended = closed(connection);
+        await perform(peer, { op: "restart", downMs: 50 });
+        await ended;
+        await assert.rejects(connectionTo().start(), /401/);
+        await connectionTo({ token: "rotated-token" }).start();
+    });
+
+    test("an exchange times a pushed command until its Complete arrives", async () => {
+        peer.script.set("Complete", [{ result: true }]);
+        const connection = connectionTo();
+        connection.on("Command", (command) =>
+            connection.invoke("Complete", { id: command.id.toUpperCase() }));
+        await connection.start();
+        const answer = await perform(peer, {
+            op: "exchange",
+            arguments: [{ id: "0f8e2a52-5a4c-4c5e-9a43-6f1b1e0e7d11" }],
+        });
+        assert.equal(answer.reply.id, "0F8E2A52-5A4C-4C5E-9A43-6F1B1E0E7D11");
+        assert.ok(answer.micros > 0);
+    });
+});
+
+describe("enrollment", () => {
+    async function enroll(pairingToken) {
+        return fetch(`${baseUrl}/localDevice/enroll`, {
+            method: "POST",
+            headers: { [tokenHeader]: pairingToken },
+        });
+    }
+
+    test("a pairing link's token enrolls once, and the device token opens the hub", async () => {
+        const { link } = perform(peer, { op: "pairingLink", baseURL: "https://api.nelvo.com/api/v1" });
+        const code = decodeURIComponent(new URL(link).searchParams.get("code"));
+        const decoded = JSON.parse(Buffer.from(code.slice("nelvo-local:".length), "base64"));
+        assert.equal(decoded.baseURL, "https://api.nelvo.com/api/v1");
+        assert.equal(decoded.pairingToken.length, 97);
+
+        const first = await enroll(decoded.pairingToken);
+        assert.equal(first.status, 200);
+        const { token: deviceToken } = await first.json();
+        assert.equal((await enroll(decoded.pairingToken)).status, 401);
+
+        const connection = connectionTo({ token: deviceToken });
+        await connection.start();
+        assert.equal(connection.state, signalR.HubConnectionState.Connected);
+    });
+
+    test("a scripted answer replaces every enrollment", async () => {
+        perform(peer, { op: "enrollAnswer", answer: { status: 201, body: "{}" } });
+        assert.equal((await enroll("anything")).status, 201);
+        perform(peer, { op: "enrollAnswer", answer: null });
+        assert.equal((await enroll("anything")).status, 401);
+    });
+});
