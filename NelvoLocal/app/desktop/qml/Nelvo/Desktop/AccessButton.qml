@@ -1,18 +1,18 @@
 import QtQuick
 import QtQuick.Layouts
-import "Layout.js" as Layout
+import "Rules.js" as Rules
 
 // Shows a folder's access level and opens or closes its access pop-up.
 Item {
     id: button
     property var folder
     property var model
-    property var view
-    readonly property bool isOpen: view !== null && view !== undefined
-                                   && view.openAccessMenu === folder.id
+    property var host
+    readonly property bool isOpen: host !== null && host !== undefined
+                                   && host.openAccessMenu === folder.id
     readonly property string access: folder.access
 
-    implicitWidth: view ? view.accessWidth : 134
+    implicitWidth: host ? host.accessWidth : 134
     implicitHeight: 32
     Layout.preferredWidth: implicitWidth
     Layout.preferredHeight: 32
@@ -26,19 +26,19 @@ Item {
     Keys.onSpacePressed: toggle()
 
     function toggle() {
-        view.openAccessMenu = isOpen ? "" : folder.id
+        host.openAccessMenu = isOpen ? "" : folder.id
     }
 
     onIsOpenChanged: publish()
     Component.onCompleted: publish()
-    Component.onDestruction: if (view && view.accessAnchor === button) view.accessAnchor = null
+    Component.onDestruction: if (host && host.accessAnchor === button) host.accessAnchor = null
     function publish() {
-        if (!view)
+        if (!host)
             return
         if (isOpen)
-            view.accessAnchor = button
-        else if (view.accessAnchor === button)
-            view.accessAnchor = null
+            host.accessAnchor = button
+        else if (host.accessAnchor === button)
+            host.accessAnchor = null
     }
 
     Rectangle {
@@ -58,7 +58,7 @@ Item {
         anchors.fill: parent
         anchors.margins: 8
         spacing: 8
-        NelvoIcon { name: Layout.accessIcon(button.access); color: Theme.textSecondary }
+        NelvoIcon { name: Rules.accessIcon(button.access); color: Theme.textSecondary }
         Text {
             id: title
             text: button.model.accessTitles[button.access] || ""

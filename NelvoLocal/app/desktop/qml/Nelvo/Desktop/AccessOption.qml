@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "Layout.js" as Layout
+import "Rules.js" as Rules
 
 // One level in the access pop-up; highlighted under the pointer unless disabled.
 Item {
@@ -36,7 +36,7 @@ Item {
         spacing: 0
         NelvoIcon {
             Layout.rightMargin: 8
-            name: Layout.accessIcon(option.level)
+            name: Rules.accessIcon(option.level)
             color: option.highlighted ? Theme.primary700 : Theme.textPrimary
         }
         Text {

@@ -41,6 +41,8 @@ Rectangle {
             Item {
                 id: slot
                 readonly property bool available: modelData !== "full" || popup.model.commandsAvailable
+                // Why the option is off, in the model's words.
+                readonly property string help: available ? "" : popup.model.commandStatus
                 Layout.fillWidth: true
                 implicitWidth: option.implicitWidth
                 implicitHeight: option.implicitHeight
@@ -54,9 +56,9 @@ Rectangle {
                     selected: popup.folder.access === modelData
                     onChosen: popup.model.setAccess(popup.folder.id, modelData)
                 }
-                HoverHandler { id: help; enabled: !slot.available }
-                ToolTip.visible: help.hovered && !slot.available && popup.model.commandStatus !== ""
-                ToolTip.text: popup.model.commandStatus
+                HoverHandler { id: helpHover; enabled: !slot.available }
+                ToolTip.visible: helpHover.hovered && slot.help !== ""
+                ToolTip.text: slot.help
                 ToolTip.delay: 300
             }
         }

@@ -1,14 +1,14 @@
 import QtQuick
-import "Layout.js" as Layout
+import "Rules.js" as Rules
 
 // Over the whole content column: the open access pop-up next to its button, and behind it a
 // transparent layer that closes it on any click outside.
 Item {
-    id: layer
-    property var view
+    id: popupLayer
+    property var host
     property var model
     // The open button, while its folder is still in the model.
-    readonly property var anchorItem: view.accessAnchor
+    readonly property var anchorItem: host.accessAnchor
     readonly property var folder: {
         if (!anchorItem)
             return null
@@ -20,21 +20,21 @@ Item {
     }
     readonly property bool open: folder !== null
     readonly property var placement: open
-        ? Layout.popupPlacement(anchorItem.mapToItem(layer, 0, 0, anchorItem.width,
-                                                     anchorItem.height), layer.height)
+        ? Rules.popupPlacement(anchorItem.mapToItem(popupLayer, 0, 0, anchorItem.width,
+                                                     anchorItem.height), popupLayer.height)
         : null
 
     MouseArea {
         anchors.fill: parent
-        visible: layer.open
-        onClicked: layer.view.openAccessMenu = ""
+        visible: popupLayer.open
+        onClicked: popupLayer.host.openAccessMenu = ""
     }
     AccessPopup {
         objectName: "accessPopup"
-        visible: layer.open
-        folder: layer.folder || { id: "", name: "", access: "" }
-        model: layer.model
-        x: layer.placement ? layer.placement.x : 0
-        y: layer.placement ? layer.placement.y : 0
+        visible: popupLayer.open
+        folder: popupLayer.folder || { id: "", name: "", access: "" }
+        model: popupLayer.model
+        x: popupLayer.placement ? popupLayer.placement.x : 0
+        y: popupLayer.placement ? popupLayer.placement.y : 0
     }
 }

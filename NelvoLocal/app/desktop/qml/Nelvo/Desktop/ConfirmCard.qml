@@ -30,6 +30,7 @@ Rectangle {
         Text {
             id: messageText
             Layout.fillWidth: true
+            Layout.preferredWidth: 0
             font.pixelSize: 17
             font.bold: true
             color: Theme.textPrimary
@@ -39,6 +40,7 @@ Rectangle {
         Text {
             id: detailText
             Layout.fillWidth: true
+            Layout.preferredWidth: 0
             visible: text !== ""
             font.pixelSize: 14
             color: Theme.textSecondary
@@ -47,6 +49,7 @@ Rectangle {
         }
         RowLayout {
             Layout.fillWidth: true
+            Layout.preferredWidth: 0
             Layout.topMargin: 8
             spacing: 8
             Item { Layout.fillWidth: true }

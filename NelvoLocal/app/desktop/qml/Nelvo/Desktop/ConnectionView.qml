@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "Layout.js" as Layout
+import "Rules.js" as Rules
 
 // The whole settings window: header, status, folders and settings on one card that is as tall as
 // its content up to the screen's limit, and scrolls beyond it.
@@ -22,11 +22,11 @@ Rectangle {
     readonly property real contentHeight: columnArea.height
     readonly property int folderCount: model.folders.length
     // One width for every access button, from the widest level title.
-    readonly property real accessWidth: Layout.accessWidth([viewTitle.advanceWidth,
+    readonly property real accessWidth: Rules.accessWidth([viewTitle.advanceWidth,
                                                             editTitle.advanceWidth,
                                                             fullTitle.advanceWidth])
-    readonly property var badge: Layout.statusBadge(model)
-    readonly property string detail: Layout.statusDetail(model)
+    readonly property var badge: Rules.statusBadge(model)
+    readonly property string detail: Rules.statusDetail(model)
 
     signal closeRequested()
     signal moveRequested()
@@ -98,9 +98,11 @@ Rectangle {
 
                 RowLayout {
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 0
                     spacing: 8
                     ColumnLayout {
                         Layout.fillWidth: true
+                        Layout.preferredWidth: 0
                         Layout.leftMargin: 8
                         Layout.alignment: Qt.AlignTop
                         spacing: 8
@@ -125,6 +127,7 @@ Rectangle {
                         }
                         Text {
                             Layout.fillWidth: true
+                            Layout.preferredWidth: 0
                             text: qsTr("Grants access to nelvo AI and lets agents work with folders and files on your computer.")
                             font.pixelSize: 14
                             color: Theme.textSecondary
@@ -164,6 +167,7 @@ Rectangle {
                             Text {
                                 objectName: "statusDetail"
                                 Layout.fillWidth: true
+                                Layout.preferredWidth: 0
                                 text: view.detail
                                 font.pixelSize: 10
                                 color: Theme.textSecondary
@@ -184,7 +188,7 @@ Rectangle {
                     title: qsTr("Folders nelvo can use")
                     trailing: AddButton {
                         objectName: "addButton"
-                        enabled: view.folderCount < Layout.maxFolders
+                        enabled: view.folderCount < Rules.maxFolders
                         onClicked: view.model.addFolder()
                     }
                     RowGroup {
@@ -201,10 +205,10 @@ Rectangle {
                         Flickable {
                             id: folderScroll
                             objectName: "folderScroll"
-                            readonly property bool scrolls: view.folderCount > Layout.rowsBeforeScrolling
+                            readonly property bool scrolls: view.folderCount > Rules.rowsBeforeScrolling
                             visible: view.folderCount > 0
                             Layout.fillWidth: true
-                            Layout.preferredHeight: scrolls ? Layout.folderScrollHeight : folderColumn.implicitHeight
+                            Layout.preferredHeight: scrolls ? Rules.folderScrollHeight : folderColumn.implicitHeight
                             contentWidth: width
                             contentHeight: folderColumn.implicitHeight
                             interactive: scrolls
@@ -221,7 +225,7 @@ Rectangle {
                                     FolderRow {
                                         folder: modelData
                                         model: view.model
-                                        view: view
+                                        host: view
                                     }
                                 }
                             }
@@ -269,6 +273,7 @@ Rectangle {
                     }
                     Text {
                         Layout.fillWidth: true
+                        Layout.preferredWidth: 0
                         Layout.minimumHeight: 12
                         Layout.bottomMargin: 4
                         text: qsTr("%1 - Updates come with the nelvo desktop app.").arg(view.model.version)
@@ -288,7 +293,7 @@ Rectangle {
             AccessPopupLayer {
                 objectName: "accessPopupLayer"
                 anchors.fill: parent
-                view: view
+                host: view
                 model: view.model
             }
         }

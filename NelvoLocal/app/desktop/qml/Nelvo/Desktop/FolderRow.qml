@@ -7,18 +7,20 @@ CardRow {
     id: row
     property var folder
     property var model
-    property var view
+    property var host
 
     spacing: 16
 
     RowLayout {
         Layout.fillWidth: true
+        Layout.preferredWidth: 0
         Layout.leftMargin: 4
         spacing: 10
         NelvoIcon { name: "folder-open"; color: Theme.textPrimary }
         Text {
             id: name
             Layout.fillWidth: true
+            Layout.preferredWidth: 0
             text: row.folder.name
             font.pixelSize: 14
             font.weight: Font.DemiBold
@@ -37,14 +39,14 @@ CardRow {
         AccessButton {
             folder: row.folder
             model: row.model
-            view: row.view
+            host: row.host
         }
         IconButton {
             icon: "x"
             bordered: true
             label: qsTr("Remove %1").arg(row.folder.name)
             tooltip: qsTr("Remove folder")
-            tooltipLayer: row.view ? row.view.tooltipLayer : null
+            tooltipLayer: row.host ? row.host.tooltipLayer : null
             onClicked: row.model.removeFolder(row.folder.id)
         }
     }

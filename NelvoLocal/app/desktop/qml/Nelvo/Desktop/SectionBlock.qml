@@ -12,6 +12,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
+        Layout.preferredWidth: 0
         Layout.leftMargin: 16
         Layout.rightMargin: 8
         Layout.minimumHeight: 24
@@ -31,6 +32,7 @@ ColumnLayout {
     ColumnLayout {
         id: body
         Layout.fillWidth: true
+        Layout.preferredWidth: 0
         Layout.leftMargin: 8
         Layout.rightMargin: 8
         spacing: 12

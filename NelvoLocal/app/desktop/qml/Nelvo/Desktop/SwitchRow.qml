@@ -11,10 +11,12 @@ CardRow {
 
     ColumnLayout {
         Layout.fillWidth: true
+        Layout.preferredWidth: 0
         spacing: 0
         Text {
             id: titleText
             Layout.fillWidth: true
+            Layout.preferredWidth: 0
             Layout.preferredHeight: 16
             font.pixelSize: 14
             font.weight: Font.DemiBold
@@ -24,6 +26,7 @@ CardRow {
         Text {
             id: subtitleText
             Layout.fillWidth: true
+            Layout.preferredWidth: 0
             Layout.preferredHeight: 12
             font.pixelSize: 10
             color: Theme.textSecondary

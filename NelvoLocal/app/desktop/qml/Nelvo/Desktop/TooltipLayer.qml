@@ -1,13 +1,13 @@
 import QtQuick
-import "Layout.js" as Layout
+import "Rules.js" as Rules
 
 // Draws the tooltips of the controls under the pointer over the whole content column, never in
 // the way of a click. Controls publish themselves with their text and withdraw when left.
 Item {
-    id: layer
+    id: tips
     // [{item, text}], in the order they were published.
     property var published: []
-    readonly property var shown: Layout.distinctByText(published)
+    readonly property var shown: Rules.distinctByText(published)
 
     function publish(item, text) {
         var list = published.filter(a => a.item !== item)
@@ -20,7 +20,7 @@ Item {
     }
     function widthFor(text) {
         metrics.text = text
-        return Layout.tooltipWidth(metrics.advanceWidth)
+        return Rules.tooltipWidth(metrics.advanceWidth)
     }
 
     TextMetrics {
@@ -30,12 +30,12 @@ Item {
     }
 
     Repeater {
-        model: layer.shown
+        model: tips.shown
         Tooltip {
-            readonly property var rect: modelData.item.mapToItem(layer, 0, 0, modelData.item.width,
+            readonly property var rect: modelData.item.mapToItem(tips, 0, 0, modelData.item.width,
                                                                  modelData.item.height)
-            readonly property var place: Layout.tooltipPlacement(rect, layer.widthFor(modelData.text),
-                                                                 layer.width)
+            readonly property var place: Rules.tooltipPlacement(rect, tips.widthFor(modelData.text),
+                                                                 tips.width)
             text: modelData.text
             arrowShift: place.arrowShift
             x: place.centerX - width / 2
