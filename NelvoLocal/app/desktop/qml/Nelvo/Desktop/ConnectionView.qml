@@ -110,9 +110,9 @@ Rectangle {
                             Layout.preferredHeight: 24
                             spacing: 8
                             Image {
-                                width: 20 * 58.6513 / 72
-                                height: 20
-                                sourceSize: Qt.size(Math.ceil(width * 2), 40)
+                                Layout.preferredWidth: 20 * 58.6513 / 72
+                                Layout.preferredHeight: 20
+                                sourceSize: Qt.size(Math.ceil(20 * 58.6513 / 72 * 2), 40)
                                 source: "image://nelvo/logo/" + Theme.textPrimary.toString().substring(1)
                                 Accessible.ignored: true
                             }

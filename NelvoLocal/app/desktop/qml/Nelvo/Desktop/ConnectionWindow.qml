@@ -17,8 +17,6 @@ Window {
     height: view.implicitHeight
     minimumWidth: width
     maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
 
     ConnectionView {
         id: view

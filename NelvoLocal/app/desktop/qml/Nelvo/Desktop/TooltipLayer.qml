@@ -7,7 +7,8 @@ Item {
     id: tips
     // [{item, text}], in the order they were published.
     property var published: []
-    readonly property var shown: Rules.distinctByText(published)
+    // A control that went away (its row removed, the window closing) shows nothing.
+    readonly property var shown: Rules.distinctByText(published.filter(a => a.item))
 
     function publish(item, text) {
         var list = published.filter(a => a.item !== item)
