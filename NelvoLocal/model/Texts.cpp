@@ -83,6 +83,11 @@ QString Texts::checkingFullAccess() {
     return tr("Checking full access…");
 }
 
+QString Texts::safetyCheckFailed(const QString& reason) {
+    return tr("Full access is off because the safety check failed: %1 View and edit still work.")
+        .arg(reason);
+}
+
 QString Texts::accessTitle(FolderAccess access) {
     switch (access) {
     case FolderAccess::view:
