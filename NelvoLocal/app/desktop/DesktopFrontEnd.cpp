@@ -13,7 +13,7 @@ DesktopFrontEnd::~DesktopFrontEnd() = default;
 
 void DesktopFrontEnd::attach(CompanionModel& model) {
     model_ = &model;
-    windows_ = std::make_unique<WindowHost>(model, [] {} /* PAIRING-MERGE model.windowClosed() */);
+    windows_ = std::make_unique<WindowHost>(model, [&model] { model.windowClosed(); });
     tray_ = std::make_unique<TrayIcon>(model, [this] { showWindow(); });
     // The count the model holds now asked before we listened; only later requests open the window.
     connect(&model, &CompanionModel::windowRequestsChanged, this, &DesktopFrontEnd::showWindow,

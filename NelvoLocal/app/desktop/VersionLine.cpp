@@ -1,5 +1,7 @@
 #include "VersionLine.h"
 
+#include "config/InstalledBuild.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -33,8 +35,7 @@ QString versionLine(const QString& buildInfoPath) {
 }
 
 QString installedVersionLine() {
-    return versionLine(QCoreApplication::applicationDirPath() +
-                       QStringLiteral("/../share/nelvo-local/build-info.json"));
+    return versionLine(installed_build::infoPath(QCoreApplication::applicationDirPath()));
 }
 
 } // namespace nelvo

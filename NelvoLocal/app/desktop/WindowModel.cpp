@@ -128,7 +128,7 @@ void WindowModel::setLaunchAtLogin(bool enabled) {
 }
 
 void WindowModel::disconnect() {
-    // PAIRING-MERGE spawn(model->disconnect())
+    spawn([model = &model_] { return model->disconnect(); });
 }
 
 } // namespace nelvo

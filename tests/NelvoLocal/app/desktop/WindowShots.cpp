@@ -30,6 +30,15 @@ ApprovedFolders folders(int count) {
     return list;
 }
 
+QQuickItem* itemWith(QQuickItem* root, const char* name, const QVariant& value) {
+    if (root->property(name) == value)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = itemWith(child, name, value))
+            return found;
+    return nullptr;
+}
+
 QObject* findByProperty(QObject* root, const char* name, const QVariant& value) {
     for (QObject* child : root->findChildren<QObject*>())
         if (child->property(name) == value)
@@ -78,10 +87,14 @@ public:
         closeWindow();
 
         frontEnd_.showWindow();
-        QObject* remove = findByProperty(view(), "tooltip", QStringLiteral("Remove folder"));
-        QObject* layer = view()->property("tooltipLayer").value<QObject*>();
-        QMetaObject::invokeMethod(layer, "publish", Q_ARG(QVariant, QVariant::fromValue(remove)),
-                                  Q_ARG(QVariant, QStringLiteral("Remove folder")));
+        // Hover the first row's remove button, as a pointer would.
+        QQuickWindow* window = frontEnd_.windows()->window();
+        QTest::qWaitForWindowExposed(window);
+        QQuickItem* remove =
+            itemWith(window->contentItem(), "tooltip", QStringLiteral("Remove folder"));
+        const QPointF centre =
+            remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2));
+        QTest::mouseMove(window, centre.toPoint());
         take(scheme + QStringLiteral("-tooltip"));
         closeWindow();
 

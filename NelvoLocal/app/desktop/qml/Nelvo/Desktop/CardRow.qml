@@ -6,9 +6,8 @@ Rectangle {
     default property alias content: line.data
     property alias spacing: line.spacing
 
-    Layout.fillWidth: true
-    implicitHeight: Math.max(56, line.implicitHeight + 16)
-    implicitWidth: line.implicitWidth + 32
+    width: parent ? parent.width : 0
+    height: Math.max(56, line.implicitHeight + 16)
     color: Theme.card
 
     RowLayout {

@@ -81,7 +81,7 @@ Rectangle {
         Item {
             id: columnArea
             width: 560
-            height: column.implicitHeight + 32
+            height: column.height + 32
 
             // Dragging the card's background moves the window, on Wayland too.
             MouseArea {
@@ -89,34 +89,34 @@ Rectangle {
                 onPressed: view.moveRequested()
             }
 
-            ColumnLayout {
+            Column {
                 id: column
                 x: 16
                 y: 16
                 width: 528
                 spacing: 32
 
-                RowLayout {
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 0
-                    spacing: 8
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 0
-                        Layout.leftMargin: 8
-                        Layout.alignment: Qt.AlignTop
+                Item {
+                    width: parent.width
+                    height: Math.max(intro.height, 32)
+                    Column {
+                        id: intro
+                        x: 8
+                        width: parent.width - 8 - 8 - 32
                         spacing: 8
-                        RowLayout {
-                            Layout.preferredHeight: 24
+                        Row {
+                            height: 24
                             spacing: 8
                             Image {
-                                Layout.preferredWidth: 20 * 58.6513 / 72
-                                Layout.preferredHeight: 20
-                                sourceSize: Qt.size(Math.ceil(20 * 58.6513 / 72 * 2), 40)
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 20 * 58.6513 / 72
+                                height: 20
+                                sourceSize: Qt.size(Math.ceil(width * 2), 40)
                                 source: "image://nelvo/logo/" + Theme.textPrimary.toString().substring(1)
                                 Accessible.ignored: true
                             }
                             Text {
+                                anchors.verticalCenter: parent.verticalCenter
                                 text: qsTr("nelvo File Access")
                                 font.pixelSize: 17
                                 font.bold: true
@@ -126,8 +126,7 @@ Rectangle {
                             }
                         }
                         Text {
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 0
+                            width: parent.width
                             text: qsTr("Grants access to nelvo AI and lets agents work with folders and files on your computer.")
                             font.pixelSize: 14
                             color: Theme.textSecondary
@@ -136,14 +135,13 @@ Rectangle {
                     }
                     IconButton {
                         objectName: "closeButton"
-                        Layout.alignment: Qt.AlignTop
+                        anchors.right: parent.right
                         icon: "x"
                         label: qsTr("Close")
                         onClicked: view.cancel()
                     }
                 }
                 SectionBlock {
-                    Layout.fillWidth: true
                     title: qsTr("Basics information")
                     RowGroup {
                         CardRow {
@@ -184,7 +182,6 @@ Rectangle {
                     }
                 }
                 SectionBlock {
-                    Layout.fillWidth: true
                     title: qsTr("Folders nelvo can use")
                     trailing: AddButton {
                         objectName: "addButton"
@@ -207,16 +204,16 @@ Rectangle {
                             objectName: "folderScroll"
                             readonly property bool scrolls: view.folderCount > Rules.rowsBeforeScrolling
                             visible: view.folderCount > 0
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: scrolls ? Rules.folderScrollHeight : folderColumn.implicitHeight
+                            width: parent.width
+                            height: scrolls ? Rules.folderScrollHeight : folderColumn.height
                             contentWidth: width
-                            contentHeight: folderColumn.implicitHeight
+                            contentHeight: folderColumn.height
                             interactive: scrolls
                             boundsBehavior: Flickable.StopAtBounds
                             clip: true
                             ScrollBar.vertical: ScrollBar { policy: folderScroll.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
                             onContentYChanged: view.openAccessMenu = ""
-                            ColumnLayout {
+                            Column {
                                 id: folderColumn
                                 width: folderScroll.width
                                 spacing: 1
@@ -233,7 +230,6 @@ Rectangle {
                     }
                 }
                 SectionBlock {
-                    Layout.fillWidth: true
                     title: qsTr("Settings")
                     RowGroup {
                         SwitchRow {
@@ -272,10 +268,8 @@ Rectangle {
                         }
                     }
                     Text {
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 0
-                        Layout.minimumHeight: 12
-                        Layout.bottomMargin: 4
+                        width: parent.width
+                        height: Math.max(12, implicitHeight) + 4
                         text: qsTr("%1 - Updates come with the nelvo desktop app.").arg(view.model.version)
                         font.pixelSize: 10
                         color: Theme.textSecondary

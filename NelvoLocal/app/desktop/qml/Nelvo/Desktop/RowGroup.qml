@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 
 // Rows on one rounded frame: the 1-point gaps between the opaque rows draw the separators and the
@@ -7,15 +6,16 @@ import Qt5Compat.GraphicalEffects
 Rectangle {
     default property alias rows: column.data
 
-    Layout.fillWidth: true
-    implicitHeight: column.implicitHeight + 2
+    width: parent ? parent.width : 0
+    height: column.height + 2
     radius: 16
     color: Theme.border
 
     Item {
-        anchors.fill: parent
-        anchors.margins: 1
-        implicitHeight: column.implicitHeight
+        x: 1
+        y: 1
+        width: parent.width - 2
+        height: column.height
         layer.enabled: true
         layer.effect: OpacityMask {
             maskSource: Rectangle {
@@ -24,7 +24,7 @@ Rectangle {
                 radius: 15
             }
         }
-        ColumnLayout {
+        Column {
             id: column
             width: parent.width
             spacing: 1

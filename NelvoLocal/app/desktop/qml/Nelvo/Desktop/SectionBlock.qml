@@ -1,23 +1,24 @@
 import QtQuick
 import QtQuick.Layouts
 
-// A titled section of the window, with an optional accessory at the end of its title line.
-ColumnLayout {
+// A titled section of the window, with an optional accessory at the end of its title line. Its
+// content is stacked at the section's width.
+Column {
     id: section
     property alias title: heading.text
     property Component trailing
     default property alias content: body.data
 
+    width: parent ? parent.width : 0
     spacing: 12
 
     RowLayout {
-        Layout.fillWidth: true
-        Layout.preferredWidth: 0
-        Layout.leftMargin: 16
-        Layout.rightMargin: 8
-        Layout.minimumHeight: 24
+        x: 8
+        width: section.width - 16
+        height: Math.max(24, implicitHeight)
         Text {
             id: heading
+            Layout.leftMargin: 8
             Layout.preferredHeight: 24
             verticalAlignment: Text.AlignVCenter
             font.pixelSize: 17
@@ -29,12 +30,10 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         Loader { sourceComponent: section.trailing }
     }
-    ColumnLayout {
+    Column {
         id: body
-        Layout.fillWidth: true
-        Layout.preferredWidth: 0
-        Layout.leftMargin: 8
-        Layout.rightMargin: 8
+        x: 8
+        width: section.width - 16
         spacing: 12
     }
 }
