@@ -60,6 +60,7 @@ protected:
         CompanionModel::Services services{
             .prompts = &frontEnd,
             .settingsPath = scratch.filePath(QStringLiteral("nelvo-local.conf")),
+            .quit = [this] { ++quits; },
         };
         model = std::make_unique<CompanionModel>(std::move(services));
         model->setLoading(false);
@@ -121,7 +122,12 @@ protected:
         return labels;
     }
 
+    bool windowShown() const {
+        return frontEnd.windows()->window() && frontEnd.windows()->window()->isVisible();
+    }
+
     QTemporaryDir scratch;
+    int quits = 0;
     DesktopFrontEnd frontEnd;
     std::unique_ptr<CompanionModel> model;
 };
