@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
                      &QApplication::quit);
     QPixmap pixmap(22, 22);
     pixmap.fill(Qt::black);
-    QSystemTrayIcon icon(QIcon(pixmap));
+    QSystemTrayIcon icon{QIcon(pixmap)};
     icon.setContextMenu(&menu);
     icon.show();
     return app.exec();

@@ -10,6 +10,13 @@
 
 namespace nelvo {
 
+void keepQmlOutOfTheDiskCache() {
+    // The disk cache keys each compiled file by its own timestamp, so a file that did not change
+    // keeps property offsets into a component that did (seen with Qt 6.4 after an update). The
+    // window's few files compile in milliseconds.
+    qputenv("QML_DISABLE_DISK_CACHE", "1");
+}
+
 void registerDesktopQml(QQmlEngine& engine, Appearance& appearance) {
     // Appearance is one object for the process; a second engine (tests) sees the same one.
     static bool registered = false;

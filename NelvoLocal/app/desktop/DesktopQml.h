@@ -6,6 +6,9 @@ namespace nelvo {
 
 class Appearance;
 
+// Call before the first QML engine is made.
+void keepQmlOutOfTheDiskCache();
+
 // Makes the window's QML types, the palette's appearance and the icons available to `engine`.
 void registerDesktopQml(QQmlEngine& engine, Appearance& appearance);
 

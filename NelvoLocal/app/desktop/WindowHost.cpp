@@ -62,6 +62,7 @@ WindowHost::~WindowHost() {
 
 QQmlEngine& WindowHost::engine() {
     if (!engine_) {
+        keepQmlOutOfTheDiskCache();
         engine_ = std::make_unique<QQmlEngine>();
         registerDesktopQml(*engine_, *appearance_);
         windowModel_ = std::make_unique<WindowModel>(model_, installedVersionLine());

@@ -8,6 +8,9 @@
 class DesktopQuickSetup : public QObject {
     Q_OBJECT
 
+public:
+    DesktopQuickSetup() { nelvo::keepQmlOutOfTheDiskCache(); }
+
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine) {
         static auto* appearance = new nelvo::Appearance(qApp);

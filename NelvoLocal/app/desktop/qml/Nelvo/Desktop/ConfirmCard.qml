@@ -1,19 +1,18 @@
 import QtQuick
-import QtQuick.Layouts
 
 // A question in the window's style: a message, its detail and two buttons, confirming first.
 Rectangle {
     id: card
     property alias message: messageText.text
     property alias detail: detailText.text
-    property alias confirmText: confirmLabel.text
-    property alias declineText: declineLabel.text
+    property string confirmText
+    property string declineText
     property bool destructive
     signal confirmed()
     signal declined()
 
     implicitWidth: 400
-    implicitHeight: column.implicitHeight + 48
+    implicitHeight: column.height + 48
     radius: 24
     color: Theme.card
     border.width: 1
@@ -22,15 +21,15 @@ Rectangle {
     Accessible.role: Accessible.Dialog
     Accessible.name: message
 
-    ColumnLayout {
+    Column {
         id: column
-        anchors.fill: parent
-        anchors.margins: 24
+        x: 24
+        y: 24
+        width: card.width - 48
         spacing: 12
         Text {
             id: messageText
-            Layout.fillWidth: true
-            Layout.preferredWidth: 0
+            width: parent.width
             font.pixelSize: 17
             font.bold: true
             color: Theme.textPrimary
@@ -39,60 +38,28 @@ Rectangle {
         }
         Text {
             id: detailText
-            Layout.fillWidth: true
-            Layout.preferredWidth: 0
+            width: parent.width
             visible: text !== ""
             font.pixelSize: 14
             color: Theme.textSecondary
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
         }
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.preferredWidth: 0
-            Layout.topMargin: 8
+        Item { width: 1; height: 8 }
+        Row {
+            anchors.right: parent.right
             spacing: 8
-            Item { Layout.fillWidth: true }
-            Rectangle {
+            DialogButton {
                 objectName: "declineButton"
-                implicitWidth: Math.max(80, declineLabel.implicitWidth + 24)
-                implicitHeight: 32
-                radius: 10
-                color: declineHover.hovered ? Theme.hover : "transparent"
-                border.width: 1
-                border.color: Theme.border
-                Accessible.role: Accessible.Button
-                Accessible.name: declineLabel.text
-                Accessible.onPressAction: card.declined()
-                Text {
-                    id: declineLabel
-                    anchors.centerIn: parent
-                    font.pixelSize: 12
-                    font.weight: Font.DemiBold
-                    color: Theme.textSecondary
-                }
-                HoverHandler { id: declineHover }
-                TapHandler { onTapped: card.declined() }
+                text: card.declineText
+                onClicked: card.declined()
             }
-            Rectangle {
+            DialogButton {
                 objectName: "confirmButton"
-                implicitWidth: Math.max(80, confirmLabel.implicitWidth + 24)
-                implicitHeight: 32
-                radius: 10
-                readonly property color tint: card.destructive ? Theme.orange700 : Theme.primary600
-                color: confirmHover.hovered ? Qt.darker(tint, 1.1) : tint
-                Accessible.role: Accessible.Button
-                Accessible.name: confirmLabel.text
-                Accessible.onPressAction: card.confirmed()
-                Text {
-                    id: confirmLabel
-                    anchors.centerIn: parent
-                    font.pixelSize: 12
-                    font.weight: Font.DemiBold
-                    color: "white"
-                }
-                HoverHandler { id: confirmHover }
-                TapHandler { onTapped: card.confirmed() }
+                text: card.confirmText
+                filled: true
+                tint: card.destructive ? Theme.orange700 : Theme.primary600
+                onClicked: card.confirmed()
             }
         }
     }

@@ -7,7 +7,7 @@ Window {
     property var model
     // A compositor can draw the card's round corners and shadow over the desktop.
     property bool translucent: true
-    property alias screenLimit: view.screenLimit
+    property real screenLimit: 768
     readonly property alias view: view
 
     flags: Qt.Window | Qt.FramelessWindowHint
@@ -23,6 +23,7 @@ Window {
         anchors.fill: parent
         model: window.model
         rounded: window.translucent
+        screenLimit: window.screenLimit
         onCloseRequested: window.close()
         onMoveRequested: window.startSystemMove()
     }

@@ -5,22 +5,26 @@ import QtQuick.Window
 Window {
     id: window
     property bool translucent: true
-    property alias message: card.message
-    property alias detail: card.detail
-    property alias confirmText: card.confirmText
-    property alias declineText: card.declineText
+    property string message
+    property string detail
+    property string confirmText
+    property string declineText
     signal answered(bool confirmed)
 
     flags: Qt.Dialog | Qt.FramelessWindowHint
     modality: Qt.ApplicationModal
     color: translucent ? "transparent" : Theme.card
-    title: card.message
+    title: message
     width: card.implicitWidth
     height: card.implicitHeight
 
     ConfirmCard {
         id: card
         objectName: "questionCard"
+        message: window.message
+        detail: window.detail
+        confirmText: window.confirmText
+        declineText: window.declineText
         anchors.fill: parent
         radius: window.translucent ? 24 : 0
         onConfirmed: window.answered(true)
