@@ -2,6 +2,7 @@
 
 #include "model/CompanionModel.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <array>
 #include <utility>
@@ -129,6 +130,11 @@ void WindowModel::setLaunchAtLogin(bool enabled) {
 
 void WindowModel::disconnect() {
     spawn([model = &model_] { return model->disconnect(); });
+}
+
+void WindowModel::quit() {
+    // Queued: the click that asked is still being handled.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 } // namespace nelvo

@@ -54,6 +54,8 @@ public:
     Q_INVOKABLE void togglePause();
     Q_INVOKABLE void setLaunchAtLogin(bool enabled);
     Q_INVOKABLE void disconnect();
+    // Ends the companion, as the tray menu's Quit does.
+    Q_INVOKABLE void quit();
 
 signals:
     void foldersChanged();

@@ -18,6 +18,7 @@ QtObject {
     property var accessTitles: ({ view: "Can view", edit: "Can edit", full: "Full access" })
 
     property int disconnects: 0
+    property int quits: 0
     property int folderRequests: 0
     property var accessCalls: []
     property var removed: []
@@ -32,6 +33,7 @@ QtObject {
     function togglePause() { paused = !paused }
     function setLaunchAtLogin(on) { launchAtLogin = on }
     function disconnect() { disconnects += 1 }
+    function quit() { quits += 1 }
 
     function withFolders(count, name) {
         var list = []

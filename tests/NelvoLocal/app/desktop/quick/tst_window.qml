@@ -102,6 +102,16 @@ Item {
             compare(child(view, "statusBadge").text, "Offline")
         }
 
+        // Some panels hide tray menus: the window offers the menu's actions too.
+        function test_tray_actions_in_the_window() {
+            var model = newModel({ paired: true })
+            var view = makeView(model)
+            mouseClick(child(view, "pauseButton"))
+            verify(model.paused)
+            mouseClick(child(view, "quitButton"))
+            compare(model.quits, 1)
+        }
+
         function test_escape_closes_the_popup_first_then_the_window() {
             var model = newModel()
             model.withFolders(2)

@@ -41,6 +41,19 @@ SectionBlock {
                 onClicked: card.confirmingDisconnect = true
             }
         }
+        // The tray's Quit, here too: some panels show no tray menus.
+        CardRow {
+            RowDescription {
+                text: qsTr("Folders stay unavailable to nelvo until nelvo File Access starts again")
+            }
+            PlainButton {
+                objectName: "quitButton"
+                Layout.leftMargin: 4
+                icon: "power"
+                title: qsTr("Quit nelvo File Access")
+                onClicked: card.model.quit()
+            }
+        }
     }
     Text {
         width: parent.width
