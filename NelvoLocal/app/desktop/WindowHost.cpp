@@ -57,7 +57,11 @@ WindowHost::WindowHost(CompanionModel& model, std::function<void()> closed, QObj
       appearance_(std::make_unique<Appearance>()) {}
 
 WindowHost::~WindowHost() {
-    delete window_.data();
+    // Going away with the companion is not the user closing the window.
+    if (QQuickWindow* open = window_.data()) {
+        open->disconnect(this);
+        delete open;
+    }
 }
 
 QQmlEngine& WindowHost::engine() {

@@ -13,7 +13,7 @@ public:
 
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine) {
-        static auto* appearance = new nelvo::Appearance(qApp);
+        static auto* appearance = new nelvo::Appearance(QCoreApplication::instance());
         nelvo::registerDesktopQml(*engine, *appearance);
     }
 };
