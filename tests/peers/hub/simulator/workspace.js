@@ -1,0 +1,229 @@
+"use strict";
+// A small workspace on top of the hub peer: it hands out pairing links, enrolls the device that
+// brings one, and plays the assistant's side of file commands (list, read, write, run, cancel),
+// with file contents going through the blob peer. Everything it sees is also an event, so a page
+// or a terminal can show each step.
+
+const crypto = require("node:crypto");
+const { EventEmitter } = require("node:events");
+
+const tokenHeader = "nv-local-device-token";
+const pairingTokenLength = 97;
+// How long a command may wait to be taken on. The device refuses silently (paused, busy, a folder
+// it does not know), so no Accept within this time is the only answer there is.
+const acceptLimitMs = 15000;
+const commandLifetimeMs = 60000;
+
+function upperUuid() {
+    return crypto.randomUUID().toUpperCase();
+}
+
+// Internet date-time without fractional seconds, as the device parses it.
+function timestamp(milliseconds) {
+    return new Date(milliseconds).toISOString().replace(/\.\d{3}Z$/, "Z");
+}
+
+function sha256(buffer) {
+    return crypto.createHash("sha256").update(buffer).digest("hex");
+}
+
+class Workspace extends EventEmitter {
+    // peer: a HubPeer (its hub path must be the base URL's path plus "/localDevice/ws");
+    // blob: a BlobControl; baseUrl: the API base the pairing code names.
+    constructor({ peer, blob, baseUrl, storageHost = "nelvoaccount.blob.core.windows.net" }) {
+        super();
+        this.peer = peer;
+        this.blob = blob;
+        this.baseUrl = baseUrl;
+        this.storageHost = storageHost;
+        this.device = { paired: false, report: null };
+        this._pairingToken = null;
+        this._pending = new Map(); // command id -> { accepted, settle }
+        this._history = [];
+        this._enrollPath = `${new URL(baseUrl).pathname}/localDevice/enroll`;
+        // Until a device enrolls, no token opens the hub.
+        peer.configure({ token: crypto.randomBytes(32).toString("base64url") });
+        peer.script.set("Report", [{ result: { rotateCredential: false, queued: [] } }]);
+        for (const method of ["Accept", "Progress", "Complete"])
+            peer.script.set(method, [{ result: true }]);
+        peer.script.set("Unpair", [{ void: true }]);
+        peer.on("invocation", (entry) => this._invoked(entry));
+    }
+
+    // Every event so far, oldest first (a page that opens late shows them all).
+    get history() {
+        return [...this._history];
+    }
+
+    _event(kind, details = {}) {
+        const event = { at: new Date().toISOString(), kind, ...details };
+        this._history.push(event);
+        if (this._history.length > 500) this._history.shift();
+        this.emit("event", event);
+    }
+
+    // A connection link with a fresh one-time pairing code; an earlier unused code stops working.
+    newPairingLink(scheme = "nelvo-local") {
+        this._pairingToken = crypto.randomBytes(73).toString("base64url").slice(0, pairingTokenLength);
+        const code = { baseURL: this.baseUrl, pairingToken: this._pairingToken };
+        const text = "nelvo-local:" + Buffer.from(JSON.stringify(code)).toString("base64");
+        this._event("link", { note: "a new pairing link was made" });
+        return `${scheme}://pair?code=${encodeURIComponent(text)}`;
+    }
+
+    // Answers the enrollment request; false when the request is not one.
+    handleEnroll(request, response) {
+        const path = new URL(request.url, "http://workspace").pathname;
+        if (path !== this._enrollPath) return false;
+        request.resume();
+        const sent = request.headers[tokenHeader];
+        const valid = request.method === "POST" && this._pairingToken !== null &&
+            typeof sent === "string" && sent.length === this._pairingToken.length &&
+            crypto.timingSafeEqual(Buffer.from(sent), Buffer.from(this._pairingToken));
+        if (!valid) {
+            this._event("enroll-refused", { note: "an enrollment without a valid pairing code" });
+            response.writeHead(401, { "Content-Length": 0 }).end();
+            return true;
+        }
+        this._pairingToken = null;
+        const token = crypto.randomBytes(32).toString("base64url");
+        this.peer.configure({ token });
+        // A new device credential ends the previous device's connection, as the server would.
+        for (const connection of this.peer.openConnections()) connection.drop();
+        this.device = { paired: true, report: null };
+        this._event("paired", { note: "the device enrolled" });
+        const body = JSON.stringify({ token });
+        response.writeHead(200, { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(body) });
+        response.end(body);
+        return true;
+    }
+
+    state() {
+        const report = this.device.report;
+        return {
+            paired: this.device.paired,
+            online: this.peer.openConnections().length > 0,
+            name: report?.name ?? null,
+            paused: report?.paused ?? null,
+            folders: report?.folders ?? [],
+            inFlight: [...this._pending.keys()],
+        };
+    }
+
+    _invoked({ target, arguments: args }) {
+        const first = args?.[0];
+        switch (target) {
+            case "Report":
+                this.device.report = first;
+                return this._event("report", {
+                    paused: first?.paused, folders: (first?.folders ?? []).map((f) => f.name),
+                });
+            case "Accept":
+                this._pending.get(String(first).toUpperCase())?.accepted();
+                return this._event("accepted", { id: first });
+            case "Progress":
+                return this._event("progress", { id: first });
+            case "Complete": {
+                const id = String(first?.id).toUpperCase();
+                this._event("completed", { id: first?.id, reply: first });
+                return this._pending.get(id)?.settle({ reply: first });
+            }
+            case "Unpair":
+                this.device = { paired: false, report: null };
+                this.peer.configure({ token: crypto.randomBytes(32).toString("base64url") });
+                return this._event("unpaired", { note: "the device disconnected itself" });
+            default:
+                return this._event("invoked", { target });
+        }
+    }
+
+    // The folder named by id or by display name, from the device's last report.
+    folder(nameOrId) {
+        const folders = this.device.report?.folders ?? [];
+        const wanted = String(nameOrId ?? "");
+        const found = folders.find((f) => f.id.toUpperCase() === wanted.toUpperCase()) ??
+            folders.find((f) => f.name === wanted) ?? (wanted === "" && folders.length === 1 ? folders[0] : null);
+        if (!found) throw new Error(`no approved folder "${wanted}" (the device reports: ${folders.map((f) => f.name).join(", ") || "none"})`);
+        return found;
+    }
+
+    list(folder, path = "") {
+        return this._send({ operation: "list", folder, path });
+    }
+
+    async read(folder, path) {
+        const blobName = `read-${upperUuid()}`;
+        const uploadUrl = await this.blob.sas(this.storageHost, blobName, "cw");
+        const outcome = await this._send({ operation: "read", folder, path, uploadUrl });
+        if (outcome.reply?.success) outcome.content = await this.blob.get(this.storageHost, blobName);
+        return outcome;
+    }
+
+    // Writes `text` if the file still has `expectedVersion` (a SHA-256, or "missing" for a new file).
+    async write(folder, path, text, expectedVersion) {
+        const content = Buffer.from(text, "utf8");
+        const blobName = `write-${upperUuid()}`;
+        await this.blob.put(this.storageHost, blobName, content);
+        const contentUrl = await this.blob.sas(this.storageHost, blobName, "r");
+        return this._send({
+            operation: "write", folder, path, expectedVersion, contentUrl,
+            contentSizeBytes: content.length, contentSha256: sha256(content),
+        });
+    }
+
+    run(folder, command) {
+        return this._send({ operation: "command", folder, path: "", command });
+    }
+
+    // Asks the device to stop a command: the given one, or else every one in flight.
+    cancel(id) {
+        const ids = id ? [String(id).toUpperCase()] : [...this._pending.keys()];
+        for (const each of ids) {
+            this.peer.openConnections().forEach((connection) => connection.push("Cancel", [each]));
+            this._event("cancel", { id: each });
+        }
+        return { cancelled: ids };
+    }
+
+    // Sends one command and resolves with { command, reply } once it completes, or with
+    // { command, refused } when the device does not take it on.
+    _send({ folder, ...fields }) {
+        const target = this.folder(folder);
+        const open = this.peer.openConnections();
+        if (open.length === 0) throw new Error("the device is not connected");
+        const command = {
+            id: upperUuid(),
+            threadId: upperUuid(),
+            folderId: target.id,
+            ...fields,
+            expiresAt: timestamp(Date.now() + commandLifetimeMs),
+        };
+        for (const key of Object.keys(command)) if (command[key] === undefined) delete command[key];
+        return new Promise((resolve) => {
+            const finish = (outcome) => {
+                clearTimeout(acceptTimer);
+                this._pending.delete(command.id);
+                resolve({ command: this._shown(command), ...outcome });
+            };
+            const acceptTimer = setTimeout(() => {
+                const refused = "the device did not take the command on (paused, busy or not approved)";
+                this._event("refused", { id: command.id, note: refused });
+                finish({ refused });
+            }, acceptLimitMs);
+            this._pending.set(command.id, {
+                accepted: () => clearTimeout(acceptTimer),
+                settle: finish,
+            });
+            this._event("sent", { command: this._shown(command) });
+            open[open.length - 1].push("Command", [command]);
+        });
+    }
+
+    // A command as the page shows it: the signed blob links are credentials, so they stay out.
+    _shown(command) {
+        const { contentUrl, uploadUrl, ...rest } = command;
+        return { ...rest, ...(contentUrl && { contentUrl: "(signed link)" }), ...(uploadUrl && { uploadUrl: "(signed link)" }) };
+    }
+}
+
+module.exports = { Workspace, timestamp, sha256 };
