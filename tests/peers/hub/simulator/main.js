@@ -68,12 +68,6 @@ async function main() {
     const hubPath = `${new URL(options.baseUrl).pathname}/localDevice/ws`;
     const peer = new HubPeer({ path: hubPath, cert: options.cert, key: options.key, keepAliveMs: 15000 });
     const workspace = new Workspace({ peer, blob: new BlobControl(options.blob), baseUrl: options.baseUrl });
-    // Enrollment shares the hub's server, as it shares the API host.
-    const hubHandler = peer.server.listeners("request")[0];
-    peer.server.removeAllListeners("request");
-    peer.server.on("request", (request, response) => {
-        if (!workspace.handleEnroll(request, response)) hubHandler(request, response);
-    });
     await peer.listen(options.hubPort, options.hubHost);
 
     if (options.watch) watchFolder(workspace, options.watch);

@@ -9,9 +9,9 @@ const { EventEmitter } = require("node:events");
 
 const tokenHeader = "nv-local-device-token";
 const pairingTokenLength = 97;
-// How long a command may wait to be taken on. The device refuses silently (paused, busy, a folder
-// it does not know), so no Accept within this time is the only answer there is.
-const acceptLimitMs = 15000;
+// How long a command may wait to be taken on, by default. The device refuses silently (paused,
+// busy, a folder it does not know), so no Accept within this time is the only answer there is.
+const defaultAcceptLimitMs = 15000;
 const commandLifetimeMs = 60000;
 
 function upperUuid() {
@@ -30,8 +30,10 @@ function sha256(buffer) {
 class Workspace extends EventEmitter {
     // peer: a HubPeer (its hub path must be the base URL's path plus "/localDevice/ws");
     // blob: a BlobControl; baseUrl: the API base the pairing code names.
-    constructor({ peer, blob, baseUrl, storageHost = "nelvoaccount.blob.core.windows.net" }) {
+    constructor({ peer, blob, baseUrl, storageHost = "nelvoaccount.blob.core.windows.net",
+        acceptLimitMs = defaultAcceptLimitMs }) {
         super();
+        this.acceptLimitMs = acceptLimitMs;
         this.peer = peer;
         this.blob = blob;
         this.baseUrl = baseUrl;
@@ -48,6 +50,12 @@ class Workspace extends EventEmitter {
             peer.script.set(method, [{ result: true }]);
         peer.script.set("Unpair", [{ void: true }]);
         peer.on("invocation", (entry) => this._invoked(entry));
+        // Enrollment shares the hub's server, as it shares the API host.
+        const hubHandler = peer.server.listeners("request")[0];
+        peer.server.removeAllListeners("request");
+        peer.server.on("request", (request, response) => {
+            if (!this.handleEnroll(request, response)) hubHandler(request, response);
+        });
     }
 
     // Every event so far, oldest first (a page that opens late shows them all).
@@ -188,9 +196,9 @@ class Workspace extends EventEmitter {
     // Sends one command and resolves with { command, reply } once it completes, or with
     // { command, refused } when the device does not take it on.
     _send({ folder, ...fields }) {
-        const target = this.folder(folder);
         const open = this.peer.openConnections();
         if (open.length === 0) throw new Error("the device is not connected");
+        const target = this.folder(folder);
         const command = {
             id: upperUuid(),
             threadId: upperUuid(),
@@ -209,7 +217,7 @@ class Workspace extends EventEmitter {
                 const refused = "the device did not take the command on (paused, busy or not approved)";
                 this._event("refused", { id: command.id, note: refused });
                 finish({ refused });
-            }, acceptLimitMs);
+            }, this.acceptLimitMs);
             this._pending.set(command.id, {
                 accepted: () => clearTimeout(acceptTimer),
                 settle: finish,
