@@ -10,6 +10,7 @@
 //   --link-file FILE      writes a first pairing link there (readable by its owner only)
 //   --device PROGRAM      the companion, whose command line pauses and resumes it
 //   --watch DIR           reports changes of the files in DIR as events
+//   --accept-limit-ms MS  how long a command may wait to be taken on
 
 const { execFile } = require("node:child_process");
 const fs = require("node:fs");
@@ -27,6 +28,7 @@ function parseArguments(argv) {
         "--hub-host": "hubHost", "--hub-port": "hubPort", "--cert": "cert", "--key": "key",
         "--base-url": "baseUrl", "--blob": "blob", "--page-port": "pagePort",
         "--page-socket": "pageSocket", "--link-file": "linkFile", "--device": "device", "--watch": "watch",
+        "--accept-limit-ms": "acceptLimitMs",
     };
     for (let i = 0; i < argv.length; i++) {
         const name = names[argv[i]];
@@ -67,7 +69,10 @@ async function main() {
     const options = parseArguments(process.argv.slice(2));
     const hubPath = `${new URL(options.baseUrl).pathname}/localDevice/ws`;
     const peer = new HubPeer({ path: hubPath, cert: options.cert, key: options.key, keepAliveMs: 15000 });
-    const workspace = new Workspace({ peer, blob: new BlobControl(options.blob), baseUrl: options.baseUrl });
+    const workspace = new Workspace({
+        peer, blob: new BlobControl(options.blob), baseUrl: options.baseUrl,
+        ...(options.acceptLimitMs && { acceptLimitMs: Number(options.acceptLimitMs) }),
+    });
     await peer.listen(options.hubPort, options.hubHost);
 
     if (options.watch) watchFolder(workspace, options.watch);
