@@ -61,14 +61,19 @@ std::string makeBookmark(const std::filesystem::path& folder) {
     return bookmark;
 }
 
-ResolvedFolder resolveBookmark(std::string_view bookmark) {
+std::filesystem::path bookmarkedPath(std::string_view bookmark) {
     if (bookmark.size() <= headerSize || !bookmark.starts_with(magic))
         throw BookmarkError("not a folder bookmark");
-    const std::uint64_t device = readNumber(bookmark.substr(magic.size(), 8));
-    const std::uint64_t inode = readNumber(bookmark.substr(magic.size() + 8, 8));
     const std::string path(bookmark.substr(headerSize));
     if (path.front() != '/' || path.find('\0') != std::string::npos)
         throw BookmarkError("not a folder bookmark");
+    return path;
+}
+
+ResolvedFolder resolveBookmark(std::string_view bookmark) {
+    const std::string path = bookmarkedPath(bookmark);
+    const std::uint64_t device = readNumber(bookmark.substr(magic.size(), 8));
+    const std::uint64_t inode = readNumber(bookmark.substr(magic.size() + 8, 8));
 
     FileDescriptor directory = openDirectory(path);
     const struct stat info = statOf(directory);

@@ -28,6 +28,9 @@ struct ResolvedFolder {
 // path's bytes (no terminator).
 std::string makeBookmark(const std::filesystem::path& folder);
 
+// The remembered path, as shown to the user; nothing is opened. Throws BookmarkError.
+std::filesystem::path bookmarkedPath(std::string_view bookmark);
+
 // Opens the remembered path (the final component without following a link) and checks that it is
 // still the same directory. Throws BookmarkError.
 ResolvedFolder resolveBookmark(std::string_view bookmark);

@@ -1,38 +1,78 @@
-// nelvo-local, the companion. Before anything else (and before any thread exists) it forks the
-// broker, the one process that may start programs for it, and then seals itself so that it can
-// never start one on its own.
+// nelvo-local, the companion and its command line. Before the companion does anything else (and
+// before any thread exists) it forks the broker, the one process that may start programs for it,
+// and then seals itself so that it can never start one on its own.
 #include "BrokerClient.h"
+#include "CommandLine.h"
+#include "Companion.h"
+#include "HeadlessFrontEnd.h"
 #include "ProcessSeal.h"
 #include "command/CommandSmokeTest.h"
 #include "config/ConnectionLog.h"
 
 #include <QCoreApplication>
-#include <algorithm>
+#include <QLoggingCategory>
 #include <cstdio>
 #include <exception>
 #include <optional>
-#include <string_view>
+
+namespace {
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int index = 1; index < argc; ++index)
+        arguments << QString::fromLocal8Bit(argv[index]);
+    return arguments;
+}
+
+// The front end: the desktop one where there is a display, none at all with --headless. This is
+// the one place that chooses; the headless path never loads Widgets or QML.
+int runFrontEnd(int argc, char** argv, const nelvo::CompanionOptions& options,
+                nelvo::BrokerClient& broker) {
+    QCoreApplication application(argc, argv);
+    nelvo::HeadlessFrontEnd frontEnd;
+    return nelvo::runCompanion(options, broker, frontEnd, [&](nelvo::CompanionModel& model) {
+        if (!options.headless)
+            qInfo("nelvo-local: the desktop front end is not part of this build yet; running "
+                  "without a window (as --headless)");
+        frontEnd.attach(model);
+    });
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    const QStringList arguments = argumentsOf(argc, argv);
+    if (arguments.contains(QStringLiteral("--help"))) {
+        std::fputs(qUtf8Printable(nelvo::command_line::usage()), stdout);
+        return 0;
+    }
+    if (nelvo::command_line::isCommand(arguments)) {
+        const QCoreApplication application(argc, argv);
+        return nelvo::command_line::run(arguments);
+    }
+    const bool selfTest = arguments.contains(QStringLiteral("--command-smoke-test"));
+    QString error;
+    const std::optional<nelvo::CompanionOptions> options =
+        selfTest ? nelvo::CompanionOptions{} : nelvo::CompanionOptions::parse(arguments, error);
+    if (!options) {
+        std::fprintf(stderr, "nelvo-local: %s\n", qUtf8Printable(error));
+        return 2;
+    }
+
     std::optional<nelvo::BrokerClient> broker;
     try {
         broker.emplace(nelvo::BrokerClient::start(nelvo::InstallLayout::ofRunningCompanion()));
         nelvo::ProcessSeal::apply();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "nelvo-local: cannot start safely: %s\n", error.what());
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "nelvo-local: cannot start safely: %s\n", failure.what());
         return 1;
     }
     nelvo::routeLogToJournal();
 
-    const bool selfTest = std::any_of(argv + 1, argv + argc, [](const char* argument) {
-        return std::string_view(argument) == "--command-smoke-test";
-    });
-    if (!selfTest) {
-        std::puts("nelvo-local: the tray application is not available yet; "
-                  "only --command-smoke-test runs.");
-        return 0;
+    if (selfTest) {
+        const QCoreApplication application(argc, argv);
+        const nelvo::CommandClient client([&broker] { return broker->startCommandService(); });
+        nelvo::CommandSmokeTest(client).start();
     }
-    QCoreApplication application(argc, argv);
-    const nelvo::CommandClient client([&broker] { return broker->startCommandService(); });
-    nelvo::CommandSmokeTest(client).start();
+    return runFrontEnd(argc, argv, *options, *broker);
 }

@@ -1,16 +1,37 @@
 #include "CompanionModel.h"
 
+#include "config/InstalledBuild.h"
 #include "config/StoredKeys.h"
 #include "platform/ComputerName.h"
 
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+
 namespace nelvo {
 
-CompanionModel::Services CompanionModel::systemServices(Prompts& prompts, bool launchAtLogin) {
+CompanionModel::Services CompanionModel::systemServices(Prompts& prompts, const QString& program,
+                                                        const QString& buildInfoPath) {
+    QNetworkAccessManager* session = enrollment::makeSession(QCoreApplication::instance());
     return {.prompts = &prompts,
             .settingsPath = stored_keys::settingsFilePath(),
             .computerName = computerName,
             .saveConnection = [](Connection connection) { return connection.save(); },
-            .launchAtLogin = launchAtLogin};
+            .loadConnection = [] { return Connection::load(); },
+            .deleteConnection = [] { return Connection::deleteStored(); },
+            .sendEnrollment =
+                [session](QNetworkRequest request) {
+                    return enrollment::send(*session, std::move(request));
+                },
+            .loginItem = LoginItem::forUser(program),
+            .selfTest = {},
+            .installedBuild = [buildInfoPath] { return installed_build::version(buildInfoPath); },
+            .relaunch = {},
+            .quit =
+                [] {
+                    // Queued: a quit asked for before the event loop runs would otherwise be lost.
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                              Qt::QueuedConnection);
+                }};
 }
 
 CompanionModel::CompanionModel(Services services, QObject* parent)
@@ -19,13 +40,15 @@ CompanionModel::CompanionModel(Services services, QObject* parent)
       commandStatus_(Texts::checkingFullAccess()), paused_(stored_.paused().value_or(false)),
       status_(Texts::status(Status::notConnected)),
       statusIsRoutine_(Texts::isRoutine(Status::notConnected)),
-      launchAtLogin_(services_.launchAtLogin) {
+      launchAtLogin_(services_.loginItem && services_.loginItem->isEnabled()) {
     runtime_.accepted = stored_.acceptedCommands().value_or(AcceptedCommands());
 }
 
 CompanionModel::~CompanionModel() {
     for (const auto& task : tasks_)
         task.cancel();
+    if (buildWatcher_)
+        buildWatcher_->cancel();
 }
 
 void CompanionModel::setCommandsAvailable(bool available) {
@@ -58,10 +81,6 @@ void CompanionModel::setConnecting(bool connecting) {
 
 void CompanionModel::requestWindow() {
     assign(windowRequests_, windowRequests_ + 1, &CompanionModel::windowRequestsChanged);
-}
-
-void CompanionModel::setLaunchAtLogin(bool enabled) {
-    assign(launchAtLogin_, enabled, &CompanionModel::launchAtLoginChanged);
 }
 
 void CompanionModel::setStatus(Status status) {

@@ -10,6 +10,9 @@
 #include "async/TaskHandle.h"
 #include "hub/DeviceCommand.h"
 #include "hub/DeviceReport.h"
+#include "pairing/PairingCode.h"
+#include "platform/LoginItem.h"
+#include "session/Enrollment.h"
 
 #include <QObject>
 #include <QString>
@@ -44,19 +47,35 @@ class CompanionModel : public QObject {
 
 public:
     // What the model needs from outside: the user's answers, the settings file, the computer's
-    // name, and the credential store.
+    // name, the credential store, the server's enrollment answer, the login item, the command
+    // service's safety check, the installed build's version and the process itself.
     struct Services {
         Prompts* prompts = nullptr;
         QString settingsPath;
         std::function<QString()> computerName;
         std::function<Task<void>(Connection)> saveConnection;
-        bool launchAtLogin = false;
+        std::function<Task<std::optional<Connection>>()> loadConnection;
+        std::function<Task<void>()> deleteConnection;
+        std::function<Task<enrollment::Answer>(QNetworkRequest)> sendEnrollment;
+        std::optional<LoginItem> loginItem;
+        // Returns when Full access may be offered; otherwise throws with a readable reason.
+        std::function<Task<void>()> selfTest;
+        // The version of the build installed on disk now, nothing when it cannot be read.
+        std::function<std::optional<QString>()> installedBuild;
+        // Starts the installed companion anew; throws when that failed.
+        std::function<Task<void>()> relaunch;
+        // Ends the process's event loop; called at most once.
+        std::function<void()> quit;
     };
-    // The production services: the settings file in the user's configuration directory, the
-    // pretty host name and the Secret Service.
-    static Services systemServices(Prompts& prompts, bool launchAtLogin);
+    // The production services but the safety check and the relaunch, which need the broker: the
+    // settings file in the user's configuration directory, the pretty host name, the Secret
+    // Service, the autostart entry starting `program`, the build information at `buildInfoPath`.
+    static Services systemServices(Prompts& prompts, const QString& program,
+                                   const QString& buildInfoPath);
 
     // Reads the stored folders, pause switch and accepted command ids.
+    // Reads the stored folders, pause switch and accepted command ids. Nothing runs until
+    // startUp(), so that front ends can attach first.
     explicit CompanionModel(Services services, QObject* parent = nullptr);
     ~CompanionModel() override;
 
@@ -86,7 +105,6 @@ public:
     void setLoading(bool loading);
     void setConnecting(bool connecting);
     void requestWindow();
-    void setLaunchAtLogin(bool enabled);
     // The status line and whether it is routine, always together.
     void setStatus(Status status);
     void setWorkingIn(const QString& folderName);
@@ -106,6 +124,34 @@ public:
     void removeFolder(const Uuid& id);
     // After pairing with `server`: keep the folders (lowered to Can view) or remove them.
     Task<void> confirmFolders(QUrl server);
+
+    // Start-up: the safety check, then the stored connection, then pairing, the connection loop or
+    // the window. Also starts watching for a newly installed build. Call once.
+    void startUp();
+    // Adds or removes the login item; the switch then shows what the desktop will do.
+    void setLaunchAtLogin(bool enabled);
+    // The settings window closed: an unpaired companion that is not busy pairing or loading quits.
+    void windowClosed();
+
+    // Pairing. Every link the companion receives goes to open(); the text form keeps the link as
+    // written (a URL lower-cases its host, and "PAIR" is not "pair").
+    void open(QUrl link);
+    void open(const QString& link);
+    Task<void> pairPending();
+    Task<bool> confirmPairing(PairingCode code);
+    // The device token the server issues for `code`; throws ConnectionError or TimedOut.
+    Task<QString> enroll(PairingCode code);
+    // Asks the server to unpair, then forgets; offline or refused, access is paused instead.
+    Task<void> disconnect();
+    // Stops the hub, deletes the stored credential and the login item, and quits.
+    void forget();
+
+    // Connection loop.
+    void start();
+    void stopHub();
+
+    // Nothing is in flight that a relaunch would lose.
+    bool readyForRestart() const;
 
     // Reports. The report is built from the state at the call; the task sends it.
     Task<DeviceWelcome> report(std::shared_ptr<HubChannel> hub,
@@ -133,6 +179,8 @@ signals:
     void connectingChanged();
     void windowRequestsChanged();
     void launchAtLoginChanged();
+    // A pairing ended: with a new stored connection, or (declined, invalid, failed) without.
+    void pairingFinished(bool paired);
 
 private:
     template <typename T> void assign(T& field, T value, void (CompanionModel::*changed)()) {
@@ -146,6 +194,12 @@ private:
     DeviceReport currentReport(std::optional<ReportRecovery> recovery) const;
     // Keeps a background task so the model can end it when it goes away.
     void keep(TaskHandle<void> task);
+    Task<void> runStartUp();
+    Task<void> runSelfTest();
+    void watchForNewBuild();
+    Task<void> watchBuilds(std::optional<QString> running);
+    Task<void> relaunch();
+    void quit();
 
     Services services_;
     StoredValues stored_;
@@ -166,6 +220,9 @@ private:
 
     RuntimeState runtime_;
     std::vector<TaskHandle<void>> tasks_;
+    std::optional<TaskHandle<void>> buildWatcher_;
+    std::optional<QString> runningBuild_;
+    bool quitting_ = false;
 };
 
 } // namespace nelvo

@@ -10,7 +10,7 @@ namespace nelvo {
 // A yes-or-no question the model puts to the user. The texts and their order are the model's; a
 // front end shows them as given, the confirming button first.
 struct Question {
-    enum class Kind { fullAccess, keepFolders, pairing };
+    enum class Kind { fullAccess, keepFolders, pairing, disconnect };
 
     Kind kind;
     QString message;

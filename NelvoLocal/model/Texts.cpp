@@ -83,6 +83,11 @@ QString Texts::checkingFullAccess() {
     return tr("Checking full access…");
 }
 
+QString Texts::safetyCheckFailed(const QString& reason) {
+    return tr("Full access is off because the safety check failed: %1 View and edit still work.")
+        .arg(reason);
+}
+
 QString Texts::accessTitle(FolderAccess access) {
     switch (access) {
     case FolderAccess::view:
@@ -129,6 +134,16 @@ Question Texts::pairing(const QUrl& server) {
                          "in nelvo just now.\n\nServer: %1")
                           .arg(serverName(server)),
             .confirmButton = tr("Connect"),
+            .declineButton = tr("Cancel")};
+}
+
+Question Texts::disconnect() {
+    return {.kind = Question::Kind::disconnect,
+            .message = tr("Disconnect this computer?"),
+            .detail = tr("nelvo AI can no longer use folders on this computer, and nelvo File "
+                         "Access quits. To connect again, choose Connect this computer in the "
+                         "nelvo desktop app."),
+            .confirmButton = tr("Disconnect"),
             .declineButton = tr("Cancel")};
 }
 

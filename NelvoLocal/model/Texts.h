@@ -40,6 +40,8 @@ public:
 
     // What full access waits for until the command service's safety check has run.
     static QString checkingFullAccess();
+    // Why full access stays off; `reason` is the safety check's own sentence.
+    static QString safetyCheckFailed(const QString& reason);
 
     static QString accessTitle(FolderAccess access);
 
@@ -47,6 +49,7 @@ public:
     static Question fullAccess(const QString& folderName);
     static Question keepFolders(const QUrl& server);
     static Question pairing(const QUrl& server);
+    static Question disconnect();
 };
 
 } // namespace nelvo

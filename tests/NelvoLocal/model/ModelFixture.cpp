@@ -71,6 +71,35 @@ CompanionModel& ModelTest::model() {
                     throw ConnectionError(ConnectionError::keychain, QStringLiteral("refused"));
                 savedConnections.push_back(connection);
             },
+            .loadConnection = [this]() -> Task<std::optional<Connection>> {
+                co_await Clock::current().sleepFor(std::chrono::milliseconds(100));
+                co_return storedConnection;
+            },
+            .deleteConnection = [this]() -> Task<void> {
+                co_await Clock::current().sleepFor(std::chrono::milliseconds(100));
+                storedConnection.reset();
+                ++deletions;
+            },
+            .sendEnrollment = [this](QNetworkRequest request) -> Task<enrollment::Answer> {
+                enrollments.push_back(request);
+                co_await Clock::current().sleepFor(std::chrono::seconds(1));
+                co_return enrollmentAnswer;
+            },
+            .loginItem = LoginItem(autostartPath(), QStringLiteral("/usr/bin/nelvo-local")),
+            .selfTest = [this]() -> Task<void> {
+                co_await Clock::current().sleepFor(std::chrono::minutes(1));
+                selfTestDone = true;
+                if (selfTestFailure)
+                    throw std::runtime_error(*selfTestFailure);
+            },
+            .installedBuild = [this] { return installedBuild; },
+            .relaunch = [this]() -> Task<void> {
+                co_await Clock::current().sleepFor(std::chrono::milliseconds(100));
+                ++relaunches;
+                if (relaunchFails)
+                    throw std::runtime_error("the broker refused");
+            },
+            .quit = [this] { ++quits; },
         };
         model_ = std::make_unique<CompanionModel>(std::move(services));
     }

@@ -75,6 +75,10 @@ protected:
     void writeSettingsFile(const QByteArray& text);
     QByteArray settingsFileText() const;
 
+    QString autostartPath() const {
+        return scratch.filePath(QStringLiteral("autostart/com.nelvo.local.desktop"));
+    }
+
     VirtualClock clock;
     ScopedClock scope{clock};
     QTemporaryDir scratch;
@@ -82,6 +86,19 @@ protected:
     QString computerName = QStringLiteral("Workstation");
     std::vector<Connection> savedConnections;
     bool saveFails = false;
+    // The credential store as start-up finds it; deleting empties it.
+    std::optional<Connection> storedConnection;
+    int deletions = 0;
+    // The server's answer to enrollment, and the requests it received.
+    enrollment::Answer enrollmentAnswer{.status = 200, .body = R"({"token":"device-token"})"};
+    std::vector<QNetworkRequest> enrollments;
+    // The safety check takes a minute of virtual time, then passes unless told otherwise.
+    std::optional<std::string> selfTestFailure;
+    bool selfTestDone = false;
+    std::optional<QString> installedBuild = QStringLiteral("100");
+    int relaunches = 0;
+    bool relaunchFails = false;
+    int quits = 0;
 
 private:
     std::unique_ptr<CompanionModel> model_;

@@ -210,3 +210,36 @@ describe("pushes, pings and endings", () => {
         assert.equal(await connection.invoke("Complete", { stdout: "x".repeat(983040) }), true);
     });
 });
+
+describe("enrollment", () => {
+    async function enroll(pairingToken) {
+        return fetch(`${baseUrl}/localDevice/enroll`, {
+            method: "POST",
+            headers: { [tokenHeader]: pairingToken },
+        });
+    }
+
+    test("a pairing link's token enrolls once, and the device token opens the hub", async () => {
+        const { link } = perform(peer, { op: "pairingLink", baseURL: "https://api.nelvo.com/api/v1" });
+        const code = decodeURIComponent(new URL(link).searchParams.get("code"));
+        const decoded = JSON.parse(Buffer.from(code.slice("nelvo-local:".length), "base64"));
+        assert.equal(decoded.baseURL, "https://api.nelvo.com/api/v1");
+        assert.equal(decoded.pairingToken.length, 97);
+
+        const first = await enroll(decoded.pairingToken);
+        assert.equal(first.status, 200);
+        const { token: deviceToken } = await first.json();
+        assert.equal((await enroll(decoded.pairingToken)).status, 401);
+
+        const connection = connectionTo({ token: deviceToken });
+        await connection.start();
+        assert.equal(connection.state, signalR.HubConnectionState.Connected);
+    });
+
+    test("a scripted answer replaces every enrollment", async () => {
+        perform(peer, { op: "enrollAnswer", answer: { status: 201, body: "{}" } });
+        assert.equal((await enroll("anything")).status, 201);
+        perform(peer, { op: "enrollAnswer", answer: null });
+        assert.equal((await enroll("anything")).status, 401);
+    });
+});

@@ -8,6 +8,9 @@
 //   {"op":"drop"} / {"op":"silence"} / {"op":"freeze"}  cut / mute / half-open every open connection
 //   {"op":"state"}                              connections and the log of what was received
 //   {"op":"reset"}                              settings, script and log back to the start
+//   {"op":"pairingLink","baseURL":U}            a link with a one-time pairing code for U
+//   {"op":"enrollAnswer","answer":A}            {status, body, location} answers enrollment; null ends
+//   {"op":"enrollments"}                        the enrollment requests received
 
 const net = require("node:net");
 
@@ -43,6 +46,13 @@ function perform(peer, request) {
         case "reset":
             peer.reset();
             return {};
+        case "pairingLink":
+            return peer.enrollment.pairingLink(request.baseURL, request.scheme);
+        case "enrollAnswer":
+            peer.enrollment.answer = request.answer ?? null;
+            return {};
+        case "enrollments":
+            return { enrollments: peer.enrollment.log };
         default:
             throw new Error(`unknown op ${request.op}`);
     }

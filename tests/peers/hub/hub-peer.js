@@ -10,6 +10,7 @@ const https = require("node:https");
 const { WebSocketServer } = require("ws");
 const { PeerConnection } = require("./peer-connection");
 const { ReplyScript } = require("./replies");
+const { Enrollment } = require("./enrollment");
 
 const tokenHeader = "nv-local-device-token";
 
@@ -54,6 +55,7 @@ class HubPeer extends EventEmitter {
         this.configure(options);
         this._initialSettings = { ...this.settings };
         this.script = new ReplyScript();
+        this.enrollment = new Enrollment();
         this.log = emptyLog();
         this.connections = [];
         // connection token -> { connectionId, connection } until the one WebSocket that uses it.
@@ -92,6 +94,7 @@ class HubPeer extends EventEmitter {
         this.connections = [];
         this._negotiated.clear();
         this.script.clear();
+        this.enrollment.reset();
         this.log = emptyLog();
         this.settings = { ...this._initialSettings };
     }
@@ -110,6 +113,9 @@ class HubPeer extends EventEmitter {
         const url = new URL(request.url, "http://peer");
         if (request.method === "POST" && url.pathname === `${this.settings.path}/negotiate`)
             return this._negotiate(request, response, url);
+        // The enrollment endpoint is the hub's sibling: <base>/localDevice/enroll.
+        if (url.pathname === this.settings.path.replace(/\/ws$/, "/enroll"))
+            return this.enrollment.handle(request, response, this.settings.token);
         answer(response, 404);
     }
 

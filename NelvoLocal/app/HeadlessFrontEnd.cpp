@@ -1,0 +1,40 @@
+#include "HeadlessFrontEnd.h"
+
+#include <QLoggingCategory>
+
+namespace nelvo {
+
+namespace {
+
+Q_LOGGING_CATEGORY(headlessLog, "com.nelvo.local.headless", QtInfoMsg)
+
+} // namespace
+
+void HeadlessFrontEnd::attach(CompanionModel& model) {
+    connect(&model, &CompanionModel::windowRequestsChanged, this,
+            [this, &model] { windowRequested(model); });
+}
+
+void HeadlessFrontEnd::windowRequested(const CompanionModel& model) {
+    if (!model.paired())
+        qCInfo(headlessLog, "not paired: run nelvo-local pair LINK");
+    else if (!model.statusIsRoutine())
+        qCInfo(headlessLog, "%s (nelvo-local status shows more)", qUtf8Printable(model.status()));
+    else
+        qCInfo(headlessLog, "running without a window: see nelvo-local status and nelvo-local "
+                            "folders list");
+}
+
+Task<std::optional<QString>> HeadlessFrontEnd::chooseFolder(FolderChoice) {
+    qCInfo(headlessLog, "no folder picker without a display: run nelvo-local folders add PATH");
+    co_return std::nullopt;
+}
+
+Task<bool> HeadlessFrontEnd::confirm(Question question) {
+    qCInfo(headlessLog, "declined \"%s\": nobody can answer it without a display; use the "
+                        "command line (nelvo-local --help)",
+           qUtf8Printable(question.message));
+    co_return false;
+}
+
+} // namespace nelvo
