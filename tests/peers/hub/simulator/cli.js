@@ -3,14 +3,15 @@
 // The assistant's verbs on the command line; prints each answer as JSON.
 //   cli.js [--page URL] state | link | list [FOLDER [PATH]] | read FOLDER PATH
 //          | write FOLDER PATH TEXT [--expect VERSION] | run FOLDER COMMAND… | cancel [ID]
-//          | pause | resume
+//          | pause | resume | await FOLDER [SECONDS]
 // FOLDER is an approved folder's name or id ("" when there is only one); a write without --expect
 // creates a new file (the expected version "missing").
 
 const { call } = require("./client");
 
 const usage = "usage: cli.js [--page URL] state | link | list [FOLDER [PATH]] | read FOLDER PATH | " +
-    "write FOLDER PATH TEXT [--expect VERSION] | run FOLDER COMMAND… | cancel [ID] | pause | resume";
+    "write FOLDER PATH TEXT [--expect VERSION] | run FOLDER COMMAND… | cancel [ID] | pause | resume | " +
+    "await FOLDER [SECONDS]";
 
 function request(argv) {
     const [verb, ...rest] = argv;
@@ -25,6 +26,7 @@ function request(argv) {
         case "write": if (rest.length === 3) return [verb, { folder, path, text: rest[2], expectedVersion }]; break;
         case "run": if (rest.length >= 2) return [verb, { folder, command: rest.slice(1).join(" ") }]; break;
         case "cancel": return [verb, { id: rest[0] }];
+        case "await": return [verb, { folder, seconds: Number(rest[1] ?? 60) }];
     }
     return null;
 }

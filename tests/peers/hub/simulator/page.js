@@ -6,6 +6,8 @@
 //   POST /api/write {folder, path, text, expectedVersion}
 //   POST /api/run {folder, command}           POST /api/cancel {id?}
 //   POST /api/pause, /api/resume              the device's own pause switch (its command line)
+//   POST /api/await {folder, seconds}         answers once the device reports the folder at Full
+//                                             access
 // It listens on loopback or a socket file only. A request must name one of its own host names and,
 // for a verb, carry JSON: a web site open in the same browser can then neither reach it through
 // a rebound name nor post to it from another origin.
@@ -58,6 +60,7 @@ function createPage({ workspace, hosts, device }) {
         write: (b) => workspace.write(b.folder, b.path, String(b.text ?? ""), b.expectedVersion || "missing"),
         run: (b) => workspace.run(b.folder, String(b.command ?? "")),
         cancel: (b) => workspace.cancel(b.id),
+        await: (b) => workspace.awaitFullAccess(String(b.folder ?? ""), 1000 * Number(b.seconds ?? 60)),
         pause: () => {
             if (!device) throw new Error("pausing is the device's own switch: use its window or command line");
             return device.pause();

@@ -102,6 +102,12 @@ async function main() {
     const folder = folderName;
     const onDisk = (name) => fs.readFileSync(path.join(folderPath, name), "utf8");
 
+    await step("the companion connects and reports the demo folder at Full access", async () => {
+        await call(page, "await", { folder, seconds: eventLimitMs / 1000 });
+    });
+    // Every later step needs the connected companion.
+    if (failures) return finish();
+
     await step("list shows the demo folder's entries", async () => {
         const { entries } = succeeded(await call(page, "list", { folder, path: "" }));
         const names = entries.map((e) => e.name + (e.directory ? "/" : "")).sort();
@@ -153,10 +159,13 @@ async function main() {
 
     await step("cancel stops a running command", async () => {
         const since = events.mark();
-        const running = call(page, "run", { folder, command: "sleep 60" });
+        // Settled either way, so a failure here is reported by this step, not by the process.
+        const running = call(page, "run", { folder, command: "sleep 60" }).catch((error) => error);
         const accepted = await events.waitFor((e) => e.kind === "accepted", since, "Accept");
         await call(page, "cancel", { id: accepted.id });
-        failedWith(await running, "cancelled");
+        const outcome = await running;
+        if (outcome instanceof Error) throw outcome;
+        failedWith(outcome, "cancelled");
     });
 
     await step("pause: the device reports it and takes no command on", async () => {
@@ -174,6 +183,10 @@ async function main() {
         succeeded(await call(page, "list", { folder, path: "" }));
     });
 
+    finish();
+}
+
+function finish() {
     console.log(failures === 0 ? `tour: all ${number} steps as expected` : `tour: ${failures} of ${number} steps failed`);
     process.exit(failures === 0 ? 0 : 1);
 }

@@ -7,8 +7,6 @@
 const crypto = require("node:crypto");
 const { EventEmitter } = require("node:events");
 
-const tokenHeader = "nv-local-device-token";
-const pairingTokenLength = 97;
 // How long a command may wait to be taken on, by default. The device refuses silently (paused,
 // busy, a folder it does not know), so no Accept within this time is the only answer there is.
 const defaultAcceptLimitMs = 15000;
@@ -39,23 +37,15 @@ class Workspace extends EventEmitter {
         this.baseUrl = baseUrl;
         this.storageHost = storageHost;
         this.device = { paired: false, report: null };
-        this._pairingToken = null;
         this._pending = new Map(); // command id -> { accepted, settle }
         this._history = [];
-        this._enrollPath = `${new URL(baseUrl).pathname}/localDevice/enroll`;
-        // Until a device enrolls, no token opens the hub.
+        // The device token enrollment hands out, fresh for each run.
         peer.configure({ token: crypto.randomBytes(32).toString("base64url") });
         peer.script.set("Report", [{ result: { rotateCredential: false, queued: [] } }]);
         for (const method of ["Accept", "Progress", "Complete"])
             peer.script.set(method, [{ result: true }]);
         peer.script.set("Unpair", [{ void: true }]);
         peer.on("invocation", (entry) => this._invoked(entry));
-        // Enrollment shares the hub's server, as it shares the API host.
-        const hubHandler = peer.server.listeners("request")[0];
-        peer.server.removeAllListeners("request");
-        peer.server.on("request", (request, response) => {
-            if (!this.handleEnroll(request, response)) hubHandler(request, response);
-        });
     }
 
     // Every event so far, oldest first (a page that opens late shows them all).
@@ -70,40 +60,10 @@ class Workspace extends EventEmitter {
         this.emit("event", event);
     }
 
-    // A connection link with a fresh one-time pairing code; an earlier unused code stops working.
+    // A connection link with a fresh one-time pairing code, enrolled by the hub peer's endpoint.
     newPairingLink(scheme = "nelvo-local") {
-        this._pairingToken = crypto.randomBytes(73).toString("base64url").slice(0, pairingTokenLength);
-        const code = { baseURL: this.baseUrl, pairingToken: this._pairingToken };
-        const text = "nelvo-local:" + Buffer.from(JSON.stringify(code)).toString("base64");
         this._event("link", { note: "a new pairing link was made" });
-        return `${scheme}://pair?code=${encodeURIComponent(text)}`;
-    }
-
-    // Answers the enrollment request; false when the request is not one.
-    handleEnroll(request, response) {
-        const path = new URL(request.url, "http://workspace").pathname;
-        if (path !== this._enrollPath) return false;
-        request.resume();
-        const sent = request.headers[tokenHeader];
-        const valid = request.method === "POST" && this._pairingToken !== null &&
-            typeof sent === "string" && sent.length === this._pairingToken.length &&
-            crypto.timingSafeEqual(Buffer.from(sent), Buffer.from(this._pairingToken));
-        if (!valid) {
-            this._event("enroll-refused", { note: "an enrollment without a valid pairing code" });
-            response.writeHead(401, { "Content-Length": 0 }).end();
-            return true;
-        }
-        this._pairingToken = null;
-        const token = crypto.randomBytes(32).toString("base64url");
-        this.peer.configure({ token });
-        // A new device credential ends the previous device's connection, as the server would.
-        for (const connection of this.peer.openConnections()) connection.drop();
-        this.device = { paired: true, report: null };
-        this._event("paired", { note: "the device enrolled" });
-        const body = JSON.stringify({ token });
-        response.writeHead(200, { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(body) });
-        response.end(body);
-        return true;
+        return this.peer.enrollment.pairingLink(this.baseUrl, scheme).link;
     }
 
     state() {
@@ -122,9 +82,13 @@ class Workspace extends EventEmitter {
         const first = args?.[0];
         switch (target) {
             case "Report":
-                this.device.report = first;
+                // Only an enrolled device gets through to the hub.
+                if (!this.device.paired) this._event("paired", { note: "the device enrolled and connected" });
+                this.device = { paired: true, report: first };
                 return this._event("report", {
-                    paused: first?.paused, folders: (first?.folders ?? []).map((f) => f.name),
+                    paused: first?.paused,
+                    folders: (first?.folders ?? []).map(({ name, writable, commandsAllowed }) =>
+                        ({ name, writable, commandsAllowed })),
                 });
             case "Accept":
                 this._pending.get(String(first).toUpperCase())?.accepted();
@@ -143,6 +107,32 @@ class Workspace extends EventEmitter {
             default:
                 return this._event("invoked", { target });
         }
+    }
+
+    // Resolves with the folder once the device reports it with commands allowed (Full access and a
+    // passed self-test); rejects after `limitMs`, saying what the device reported last.
+    awaitFullAccess(name, limitMs) {
+        const ready = () => (this.device.report?.folders ?? [])
+            .find((f) => f.name === name && f.commandsAllowed && f.writable);
+        return new Promise((resolve, reject) => {
+            const check = () => {
+                const found = ready();
+                if (!found) return;
+                clearTimeout(timer);
+                this.off("event", check);
+                resolve(found);
+            };
+            const timer = setTimeout(() => {
+                this.off("event", check);
+                const state = this.state();
+                const seen = state.folders.map((f) =>
+                    `${f.name} (${f.commandsAllowed ? "full" : f.writable ? "edit" : "view"})`).join(", ");
+                reject(new Error(`no report of "${name}" at Full access within ${limitMs / 1000} s ` +
+                    `(device ${state.online ? "online" : "not connected"}; folders reported: ${seen || "none"})`));
+            }, limitMs);
+            this.on("event", check);
+            check();
+        });
     }
 
     // The folder named by id or by display name, from the device's last report.

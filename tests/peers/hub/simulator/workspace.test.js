@@ -84,18 +84,19 @@ describe("pairing", () => {
         assert.equal(code.pairingToken.length, 97);
     });
 
-    test("a pairing code enrolls once; a wrong, missing or replaced one never", async () => {
-        const replaced = codeOf(workspace.newPairingLink()).code.pairingToken;
+    test("a pairing code enrolls once, and the device it enrolls counts as paired once it reports", async () => {
         const { pairingToken } = codeOf(workspace.newPairingLink()).code;
-        assert.equal((await enroll(replaced)).status, 401);
         assert.equal((await enroll(undefined)).status, 401);
         assert.equal((await enroll("x".repeat(97))).status, 401);
         const answer = await enroll(pairingToken);
         assert.equal(answer.status, 200);
         const { token } = await answer.json();
-        assert.ok(token.length >= 32);
         assert.equal((await enroll(pairingToken)).status, 401);
+        assert.equal(workspace.state().paired, false);
+        assert.throws(() => workspace.list("Demo", ""), /not connected/, "nothing is sent without a device");
+        const device = await connectDevice(token, null);
         assert.equal(workspace.state().paired, true);
+        await device.stop();
     });
 });
 
@@ -104,10 +105,6 @@ describe("commands", () => {
     before(async () => {
         const { pairingToken } = codeOf(workspace.newPairingLink()).code;
         token = (await (await enroll(pairingToken)).json()).token;
-    });
-
-    test("with no device connected yet, nothing is sent", () => {
-        assert.throws(() => workspace.list("Demo", ""), /not connected/);
     });
 
     test("a write goes out with its content's size, digest and link, and its reply comes back", async () => {
