@@ -62,6 +62,12 @@ while read -r library; do
     echo "${owner%%:*}" >>"$work/needed"
 done <"$work/libraries"
 for package in $runtime_packages; do echo "$package" >>"$work/needed"; done
+# A companion with the window loads the QML modules its files import, one Debian package each.
+if grep -qx 'libQt6Quick.so.6' "$work/libraries"; then
+    grep -rhoE '^import [A-Za-z0-9_.]+' "$(dirname "$0")/../../NelvoLocal" --include='*.qml' |
+        awk '{ print $2 }' | grep -v '^Nelvo' | tr 'A-Z.' 'a-z-' | sed 's/^/qml6-module-/' \
+        >>"$work/needed"
+fi
 sort -u -o "$work/needed" "$work/needed"
 diff -u "$work/needed" "$work/declared" >"$work/depends.diff" ||
     { cat "$work/depends.diff" >&2; fail "Depends (+) differs from what the programs need (-)"; }
