@@ -27,8 +27,8 @@ namespace {
 constexpr int pairingCallLimitMs = 5 * 60 * 1000;
 constexpr int callLimitMs = 60 * 1000;
 
-const QStringList verbs{QStringLiteral("pair"),   QStringLiteral("folders"),
-                        QStringLiteral("pause"),  QStringLiteral("resume"),
+const QStringList verbs{QStringLiteral("pair"),       QStringLiteral("folders"),
+                        QStringLiteral("pause"),      QStringLiteral("resume"),
                         QStringLiteral("disconnect"), QStringLiteral("quit"),
                         QStringLiteral("status")};
 
@@ -94,13 +94,12 @@ public:
                                             "--headless, or from your desktop")};
         if (answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
             throw Failure{1, QStringLiteral("the companion did not answer in time")};
-        throw Failure{1, QStringLiteral("the companion did not answer: %1")
-                             .arg(answer.errorMessage())};
+        throw Failure{
+            1, QStringLiteral("the companion did not answer: %1").arg(answer.errorMessage())};
     }
 
     QJsonObject status() {
-        return QJsonDocument::fromJson(call(QStringLiteral("Status")).toString().toUtf8())
-            .object();
+        return QJsonDocument::fromJson(call(QStringLiteral("Status")).toString().toUtf8()).object();
     }
 
 private:
@@ -112,8 +111,9 @@ bool ask(const Question& question, bool yes) {
     if (yes)
         return true;
     if (!::isatty(STDIN_FILENO)) {
-        std::fprintf(stderr, "nelvo-local: \"%s\" needs an answer: no terminal to ask on, and "
-                             "no --yes given\n",
+        std::fprintf(stderr,
+                     "nelvo-local: \"%s\" needs an answer: no terminal to ask on, and "
+                     "no --yes given\n",
                      qUtf8Printable(question.message));
         return false;
     }
@@ -165,8 +165,10 @@ void printFolders(const QJsonArray& folders) {
 
 QJsonObject folderWithId(const QJsonObject& status, const QString& id) {
     for (const QJsonValue& value : status.value(QStringLiteral("folders")).toArray())
-        if (value.toObject().value(QStringLiteral("id")).toString().compare(
-                id, Qt::CaseInsensitive) == 0)
+        if (value.toObject()
+                .value(QStringLiteral("id"))
+                .toString()
+                .compare(id, Qt::CaseInsensitive) == 0)
             return value.toObject();
     throw Failure{1, QStringLiteral("no approved folder has the id %1").arg(id.left(64))};
 }
@@ -190,9 +192,8 @@ int folders(const QStringList& arguments) {
         const QFileInfo path(parsed.words[1]);
         if (!path.isDir())
             throw Failure{1, QStringLiteral("not a directory: %1").arg(parsed.words[1])};
-        const QString id = Companion()
-                               .call(QStringLiteral("AddFolder"), {path.absoluteFilePath()})
-                               .toString();
+        const QString id =
+            Companion().call(QStringLiteral("AddFolder"), {path.absoluteFilePath()}).toString();
         print(id);
         return 0;
     }
@@ -208,8 +209,8 @@ int folders(const QStringList& arguments) {
         if (level == QLatin1String("full") &&
             companion.call(QStringLiteral("QuestionsOnTerminal")).toBool()) {
             const QJsonObject folder = folderWithId(companion.status(), id);
-            confirmed = ask(Texts::fullAccess(folder.value(QStringLiteral("name")).toString()),
-                            parsed.yes);
+            confirmed =
+                ask(Texts::fullAccess(folder.value(QStringLiteral("name")).toString()), parsed.yes);
             if (!confirmed)
                 throw Failure{1, QStringLiteral("full access declined; nothing changed")};
         }
@@ -225,8 +226,7 @@ int folders(const QStringList& arguments) {
 }
 
 QString yesNo(const QJsonObject& status, const char* key) {
-    return status.value(QLatin1String(key)).toBool() ? QStringLiteral("yes")
-                                                     : QStringLiteral("no");
+    return status.value(QLatin1String(key)).toBool() ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
 int status(const QStringList& arguments) {
@@ -282,8 +282,9 @@ int run(const QStringList& arguments) {
         const QString verb = arguments.value(0);
         const QStringList rest = arguments.mid(1);
         if (!verbs.contains(verb))
-            throw Failure{2, QStringLiteral("unknown command %1 (see nelvo-local --help)")
-                                 .arg(verb.left(40))};
+            throw Failure{
+                2,
+                QStringLiteral("unknown command %1 (see nelvo-local --help)").arg(verb.left(40))};
         if (verb == QLatin1String("pair"))
             return pair(rest);
         if (verb == QLatin1String("folders"))

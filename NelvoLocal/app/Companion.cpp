@@ -44,8 +44,9 @@ int forward(const QDBusConnection& bus, const CompanionOptions& options) {
 
 bool waitForName(const QDBusConnection& bus) {
     QDBusConnectionInterface* names = bus.interface();
-    if (names->registerService(bus::serviceName, QDBusConnectionInterface::QueueService,
-                               QDBusConnectionInterface::DontAllowReplacement)
+    if (names
+            ->registerService(bus::serviceName, QDBusConnectionInterface::QueueService,
+                              QDBusConnectionInterface::DontAllowReplacement)
             .value() == QDBusConnectionInterface::ServiceRegistered)
         return true;
     QEventLoop loop;
@@ -73,7 +74,8 @@ std::optional<CompanionOptions> CompanionOptions::parse(const QStringList& argum
         } else if (argument == QLatin1String("--relaunched")) {
             options.relaunched = true;
         } else if (argument.startsWith(u'-')) {
-            error = QStringLiteral("unknown option %1 (see nelvo-local --help)").arg(argument.left(40));
+            error =
+                QStringLiteral("unknown option %1 (see nelvo-local --help)").arg(argument.left(40));
             return std::nullopt;
         } else if (options.link) {
             error = QStringLiteral("one link at a time");
@@ -104,22 +106,23 @@ int runCompanion(const CompanionOptions& options, BrokerClient& broker, Prompts&
     if (options.relaunched) {
         if (!waitForName(*bus))
             return fail(QStringLiteral("the previous companion did not end"));
-    } else if (bus->interface()->registerService(bus::serviceName,
-                                                 QDBusConnectionInterface::DontQueueService,
-                                                 QDBusConnectionInterface::DontAllowReplacement)
+    } else if (bus->interface()
+                   ->registerService(bus::serviceName, QDBusConnectionInterface::DontQueueService,
+                                     QDBusConnectionInterface::DontAllowReplacement)
                    .value() != QDBusConnectionInterface::ServiceRegistered) {
         return forward(*bus, options);
     }
     if (!session_bus::hasSecretService(*bus))
         return fail(session_bus::missingSecretService());
 
-    const CommandClient client([&broker] { return broker.startCommandService(); });
+    const auto connectCommandService = [&broker] { return broker.startCommandService(); };
+    const CommandClient client(connectCommandService);
     const CommandSmokeTest smokeTest(client);
     const QString program = QCoreApplication::applicationFilePath();
     PresetPrompts presets(frontEnd);
     CompanionModel::Services services = CompanionModel::systemServices(
-        presets, program,
-        installed_build::infoPath(QCoreApplication::applicationDirPath()));
+        presets, program, installed_build::infoPath(QCoreApplication::applicationDirPath()));
+    services.connectCommandService = connectCommandService;
     services.selfTest = [&smokeTest] { return smokeTest.verify(); };
     services.relaunch = [&broker, arguments = options.relaunchArguments()]() -> Task<void> {
         auto work = [&broker, arguments] { broker.relaunch(arguments); };

@@ -18,8 +18,8 @@ namespace nelvo {
 
 CompanionService::CompanionService(CompanionModel& model, PresetPrompts& presets,
                                    bool questionsOnTerminal, QObject* parent)
-    : QObject(parent), model_(model), presets_(presets),
-      questionsOnTerminal_(questionsOnTerminal) {}
+    : QObject(parent), model_(model), presets_(presets), questionsOnTerminal_(questionsOnTerminal) {
+}
 
 CompanionService::~CompanionService() {
     for (const auto& task : tasks_)
@@ -55,9 +55,8 @@ void CompanionService::answerLater(std::function<Task<void>(QDBusMessage request
     setDelayedReply(true);
     std::erase_if(tasks_, [](const TaskHandle<void>& task) { return task.isFinished(); });
     // The task keeps the lambda, and with it `work` and the captures its coroutine reads.
-    tasks_.push_back(spawn([work = std::move(work), request = message()]() -> Task<void> {
-        co_await work(request);
-    }));
+    tasks_.push_back(spawn(
+        [work = std::move(work), request = message()]() -> Task<void> { co_await work(request); }));
 }
 
 void CompanionService::reply(const QDBusMessage& request, const QVariant& value) {
@@ -142,26 +141,27 @@ void CompanionService::SetAccess(const QString& id, const QString& access, bool 
         return;
     const std::optional<FolderAccess> level = accessNamed(access);
     if (!level)
-        return refuse(QStringLiteral("unknown access level %1: use view, edit or full")
-                          .arg(access.left(16)));
+        return refuse(
+            QStringLiteral("unknown access level %1: use view, edit or full").arg(access.left(16)));
     const std::optional<Uuid> folder = folderId(id);
     if (!folder)
         return;
     if (*level == FolderAccess::full && !model_.commandsAvailable())
-        return refuse(QStringLiteral("full access is not available: %1")
-                          .arg(model_.commandStatus()));
-    answerLater([this, folder = *folder, level = *level,
-                 confirmed](QDBusMessage request) -> Task<void> {
-        presets_.preset(Question::Kind::fullAccess, confirmed);
-        co_await model_.setAccess(folder, level);
-        presets_.clear();
-        const auto found = std::find_if(model_.folders().begin(), model_.folders().end(),
-                                        [&folder](const ApprovedFolder& f) { return f.id == folder; });
-        if (found != model_.folders().end() && accessOf(*found) == level)
-            reply(request);
-        else
-            refuseLater(request, QStringLiteral("the access was not changed"));
-    });
+        return refuse(
+            QStringLiteral("full access is not available: %1").arg(model_.commandStatus()));
+    answerLater(
+        [this, folder = *folder, level = *level, confirmed](QDBusMessage request) -> Task<void> {
+            presets_.preset(Question::Kind::fullAccess, confirmed);
+            co_await model_.setAccess(folder, level);
+            presets_.clear();
+            const auto found =
+                std::find_if(model_.folders().begin(), model_.folders().end(),
+                             [&folder](const ApprovedFolder& f) { return f.id == folder; });
+            if (found != model_.folders().end() && accessOf(*found) == level)
+                reply(request);
+            else
+                refuseLater(request, QStringLiteral("the access was not changed"));
+        });
 }
 
 void CompanionService::RemoveFolder(const QString& id) {

@@ -31,8 +31,9 @@ Task<std::optional<QString>> HeadlessFrontEnd::chooseFolder(FolderChoice) {
 }
 
 Task<bool> HeadlessFrontEnd::confirm(Question question) {
-    qCInfo(headlessLog, "declined \"%s\": nobody can answer it without a display; use the "
-                        "command line (nelvo-local --help)",
+    qCInfo(headlessLog,
+           "declined \"%s\": nobody can answer it without a display; use the "
+           "command line (nelvo-local --help)",
            qUtf8Printable(question.message));
     co_return false;
 }

@@ -29,8 +29,7 @@ bool hasSecretService(const QDBusConnection& bus) {
     QDBusConnectionInterface* names = bus.interface();
     if (names->isServiceRegistered(secretsName))
         return true;
-    const QDBusReply<QStringList> activatable = names->call(
-        QStringLiteral("ListActivatableNames"));
+    const QDBusReply<QStringList> activatable = names->call(QStringLiteral("ListActivatableNames"));
     return activatable.isValid() && activatable.value().contains(secretsName);
 }
 

@@ -2,7 +2,7 @@
 
 namespace nelvo::hub_calls {
 
-Task<void> start(std::shared_ptr<HubConnection> hub) {
+Task<void> start(std::shared_ptr<HubClient> hub) {
     Completion<void> started;
     hub->start([started](std::exception_ptr error) {
         if (error)

@@ -15,7 +15,7 @@ namespace nelvo::hub_calls {
 // the awaiting task ends the wait at once with TaskCancelled and discards a later answer.
 
 // Completes after negotiation and the handshake; throws the start's HubError.
-Task<void> start(std::shared_ptr<HubConnection> hub);
+Task<void> start(std::shared_ptr<HubClient> hub);
 
 // The server's result (null when it sent none); throws HubServerError for an error completion and
 // HubTransportError when the connection is not open or closes first.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HubChannel.h"
+#include "HubClient.h"
 #include "HubProtocol.h"
 #include "Json.h"
 #include "async/Clock.h"
@@ -46,30 +46,20 @@ struct HubConnectionOptions {
 //
 // Every callback runs on that thread from the event loop, never inside the call that registered
 // it. Errors are HubError subclasses (HubErrors.h).
-class HubConnection : public QObject, public HubChannel {
+class HubConnection : public QObject, public HubClient {
     Q_OBJECT
 public:
     enum class State { notStarted, starting, connected, closed };
-
-    // Receives a server invocation's arguments; throws RecordError when they do not decode, and
-    // the invocation is then dropped.
-    using Handler = std::function<void(const Json& arguments)>;
-    using StartDone = std::function<void(std::exception_ptr error)>;
-    using ClosedHandler = std::function<void(std::exception_ptr error)>;
 
     // Built not yet started. Owned through the shared pointer, which deletes it from the event
     // loop.
     static std::shared_ptr<HubConnection> build(HubConnectionOptions options);
     ~HubConnection() override;
 
-    // Called once when a started connection closes for any reason, its own stop included; the
-    // error is absent for a clean close.
-    void onClosed(ClosedHandler handler);
-    // Server invocations of `method` go to `handler`; methods without a handler are ignored.
-    void on(const std::string& method, Handler handler);
-
-    // Negotiates, opens the WebSocket and completes the handshake. Once per connection.
-    void start(StartDone done);
+    void onClosed(ClosedHandler handler) override;
+    void on(const std::string& method, Handler handler) override;
+    // Negotiates, opens the WebSocket and completes the handshake.
+    void start(StartDone done) override;
     // Invokes `method` and reports the server's completion: its result (null when there is none)
     // or the error. A closed connection fails every call still waiting.
     void invoke(const std::string& method, Json arguments, InvokeDone done) override;

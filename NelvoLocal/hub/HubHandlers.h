@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HubConnection.h"
+#include "HubClient.h"
 #include "Json.h"
 
 #include <functional>
@@ -12,8 +12,8 @@ namespace nelvo::hub_handlers {
 // A handler for a server method that takes exactly one argument, decoded by `decode`; any other
 // argument list, or one that does not decode, is refused before `handler` sees it.
 template <typename Argument>
-HubConnection::Handler withArgument(Argument (*decode)(const Json&),
-                                    std::function<void(Argument)> handler) {
+HubClient::Handler withArgument(Argument (*decode)(const Json&),
+                                std::function<void(Argument)> handler) {
     return [decode, handler = std::move(handler)](const Json& arguments) {
         if (arguments.size() != 1)
             throw RecordError("expected one argument, got " + std::to_string(arguments.size()));
@@ -22,7 +22,7 @@ HubConnection::Handler withArgument(Argument (*decode)(const Json&),
 }
 
 // A handler for a server method that takes no argument.
-inline HubConnection::Handler withoutArguments(std::function<void()> handler) {
+inline HubClient::Handler withoutArguments(std::function<void()> handler) {
     return [handler = std::move(handler)](const Json& arguments) {
         if (!arguments.empty())
             throw RecordError("expected no arguments, got " + std::to_string(arguments.size()));

@@ -1,8 +1,10 @@
 #include "CompanionModel.h"
 
+#include "DeviceHub.h"
 #include "config/InstalledBuild.h"
 #include "config/StoredKeys.h"
 #include "platform/ComputerName.h"
+#include "platform/StagingDirectory.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -31,7 +33,8 @@ CompanionModel::Services CompanionModel::systemServices(Prompts& prompts, const 
                     // Queued: a quit asked for before the event loop runs would otherwise be lost.
                     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                                               Qt::QueuedConnection);
-                }};
+                },
+            .buildHub = buildDeviceHub};
 }
 
 CompanionModel::CompanionModel(Services services, QObject* parent)
@@ -40,11 +43,16 @@ CompanionModel::CompanionModel(Services services, QObject* parent)
       commandStatus_(Texts::checkingFullAccess()), paused_(stored_.paused().value_or(false)),
       status_(Texts::status(Status::notConnected)),
       statusIsRoutine_(Texts::isRoutine(Status::notConnected)),
-      launchAtLogin_(services_.loginItem && services_.loginItem->isEnabled()) {
+      launchAtLogin_(services_.loginItem && services_.loginItem->isEnabled()),
+      random_(services_.randomSeed) {
     runtime_.accepted = stored_.acceptedCommands().value_or(AcceptedCommands());
+    if (services_.stagingDirectory.isEmpty())
+        services_.stagingDirectory = stagingDirectory();
 }
 
 CompanionModel::~CompanionModel() {
+    if (runtime_.hubTask)
+        runtime_.hubTask->cancel();
     for (const auto& task : tasks_)
         task.cancel();
     if (buildWatcher_)

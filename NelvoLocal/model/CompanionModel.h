@@ -8,8 +8,10 @@
 #include "StoredValues.h"
 #include "Texts.h"
 #include "async/TaskHandle.h"
+#include "command/CommandClient.h"
 #include "hub/DeviceCommand.h"
 #include "hub/DeviceReport.h"
+#include "hub/HubClient.h"
 #include "pairing/PairingCode.h"
 #include "platform/LoginItem.h"
 #include "session/Enrollment.h"
@@ -17,9 +19,13 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -48,7 +54,8 @@ class CompanionModel : public QObject {
 public:
     // What the model needs from outside: the user's answers, the settings file, the computer's
     // name, the credential store, the server's enrollment answer, the login item, the command
-    // service's safety check, the installed build's version and the process itself.
+    // service's safety check, the installed build's version, the process itself, and the hub
+    // connection of each session.
     struct Services {
         Prompts* prompts = nullptr;
         QString settingsPath;
@@ -66,6 +73,15 @@ public:
         std::function<Task<void>()> relaunch;
         // Ends the process's event loop; called at most once.
         std::function<void()> quit;
+        // Starts a command service for each shell command; without it, shell commands are refused.
+        CommandClient::Connector connectCommandService;
+        // Where commands keep file contents on their way to and from blob storage; the system's
+        // staging directory when empty.
+        QString stagingDirectory;
+        // Builds a session's hub connection for a stored connection, not yet started.
+        std::function<std::shared_ptr<HubClient>(const Connection&)> buildHub;
+        // Seeds the random extra waits between reconnection attempts.
+        std::uint64_t randomSeed = std::random_device()();
     };
     // The production services but the safety check and the relaunch, which need the broker: the
     // settings file in the user's configuration directory, the pretty host name, the Secret
@@ -113,6 +129,15 @@ public:
     // Stores the accepted command ids as they are now.
     void storeAcceptedCommands();
 
+    // Commands from the server. `receive` takes one on, or silently refuses it, and returns at
+    // once; the command then runs in a task of its own and answers exactly once if the server
+    // acknowledged it.
+    void receive(DeviceCommand command, std::shared_ptr<HubChannel> hub);
+    // Stops the command in flight if `id` names it; its own reply reports the outcome.
+    void cancel(const QString& id);
+    // Delivers the replies that could not be delivered before, oldest first.
+    Task<void> flushReplies(std::shared_ptr<HubChannel> hub);
+
     // Pausing stops the running command; the new state is stored and reported either way.
     void togglePause();
     // Stops the running command, whatever folder it runs in.
@@ -146,10 +171,6 @@ public:
     // Stops the hub, deletes the stored credential and the login item, and quits.
     void forget();
 
-    // Connection loop.
-    void start();
-    void stopHub();
-
     // Nothing is in flight that a relaunch would lose.
     bool readyForRestart() const;
 
@@ -164,6 +185,12 @@ public:
     // Credential rotation, deferred while a command runs.
     Task<bool> handleRotation(bool requested, std::shared_ptr<HubChannel> hub);
     Task<bool> rotate(std::shared_ptr<HubChannel> hub, Connection began);
+
+    // The connection loop: one hub session at a time for the stored connection, reconnecting with
+    // back-off until it is stopped, the server demands an update, or the credential is refused.
+    // start() replaces a running loop; stopHub() ends it and the current session.
+    void start();
+    void stopHub();
 
 signals:
     void foldersChanged();
@@ -192,6 +219,30 @@ private:
     // The folder list with one folder's flags replaced, assigned (stored and reported).
     void assignFlags(qsizetype index, bool writable, std::optional<bool> commands);
     DeviceReport currentReport(std::optional<ReportRecovery> recovery) const;
+    // One accepted command, from the server's acknowledgement to its reply.
+    Task<void> run(DeviceCommand command, std::shared_ptr<HubChannel> hub);
+    Task<FileResult> perform(DeviceCommand command,
+                             std::shared_ptr<CommandCancellation> cancellation);
+    Task<FileResult> dispatch(const DeviceCommand& command, const ApprovedFolder& folder,
+                              const QString& staging,
+                              std::shared_ptr<CommandCancellation> cancellation);
+    // Runs `body` with the location of an approved folder, renewing a stale bookmark on the way.
+    using FolderWork = std::function<Task<FileResult>(std::filesystem::path)>;
+    Task<FileResult> withFolder(Uuid id, FolderWork body);
+    Task<void> deliver(FileReply reply, std::shared_ptr<HubChannel> hub);
+    // Whether the reply reached the server or was refused by it; false when it must be queued.
+    Task<bool> complete(const FileReply& reply, std::shared_ptr<HubChannel> hub);
+    // The loop of generation `generation`, one session of it, and the session's heartbeat.
+    Task<void> maintain(Uuid generation);
+    Task<std::optional<HubFailure>> connect(Connection connection, Uuid generation);
+    Task<void> heartbeat(std::shared_ptr<HubClient> hub);
+    // Registers the server's methods on a session's hub connection.
+    void handleServerCalls(const std::shared_ptr<HubClient>& hub);
+    // The server revoked this device.
+    void revoked();
+    // After an unauthorized session: waits out a pairing in progress, then forgets.
+    Task<void> forgetOncePairingEnds(Uuid generation);
+    void connectionClosed(const std::shared_ptr<HubChannel>& hub, const QString& credential);
     // Keeps a background task so the model can end it when it goes away.
     void keep(TaskHandle<void> task);
     Task<void> runStartUp();
@@ -219,6 +270,7 @@ private:
     bool launchAtLogin_ = false;
 
     RuntimeState runtime_;
+    std::mt19937_64 random_;
     std::vector<TaskHandle<void>> tasks_;
     std::optional<TaskHandle<void>> buildWatcher_;
     std::optional<QString> runningBuild_;

@@ -10,6 +10,7 @@
 #include "hub/HubChannel.h"
 #include "hub/HubFailure.h"
 #include "session/RecoveryRecord.h"
+#include "session/ReplyQueue.h"
 
 #include <QString>
 #include <functional>
@@ -47,7 +48,7 @@ struct RuntimeState {
     // Defers a rotation while a command runs.
     std::shared_ptr<CredentialRotation> credentialRotation = std::make_shared<CredentialRotation>();
     // Replies that could not be delivered yet.
-    std::vector<FileReply> pendingReplies;
+    ReplyQueue pendingReplies;
     // A pairing code waiting to be processed.
     std::optional<QString> pendingCode;
     // The stored connection is being forgotten: no more reconnecting.

@@ -2,6 +2,7 @@
 
 #include "ApprovedFolder.h"
 #include "ReferenceDate.h"
+#include "session/AcceptedCommands.h"
 
 #include <QSettings>
 #include <map>
@@ -9,9 +10,6 @@
 #include <string>
 
 namespace nelvo {
-
-// Command ids already accepted, with when each was accepted.
-using AcceptedCommands = std::map<std::string, WallTime>;
 
 // The model's three stored values in the settings file. A value that cannot be decoded reads as
 // nothing (the model keeps its initial value) and is overwritten by the next change. A write that

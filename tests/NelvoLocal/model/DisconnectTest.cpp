@@ -13,12 +13,24 @@ const Connection stored{.baseURL = QUrl(QStringLiteral("https://api.nelvo.com/ap
 
 class DisconnectTest : public ModelTest {
 protected:
-    void SetUp() override {
+    // Paired, with the login item on, and (unless `online` is false) a session online.
+    void startPaired(bool online = true) {
+        if (!online)
+            prepareHub = [](HubDouble& hub) {
+                hub.startError = std::make_exception_ptr(std::runtime_error("no network"));
+            };
         storedConnection = stored;
         model().startUp();
         runUntil([this] { return !model().loading(); });
         model().setLaunchAtLogin(true);
+        if (online)
+            runUntil([this] { return model().online(); });
     }
+    void TearDown() override {
+        model().stopHub();
+        ModelTest::TearDown();
+    }
+    HubDouble& session() { return *builtHubs.front().hub; }
     void settle() {
         clock.settle();
         settleTasks();
@@ -36,13 +48,14 @@ protected:
 };
 
 TEST_F(DisconnectTest, AConfirmedUnpairForgetsEverythingAndQuits) {
-    const auto hub = connectHub();
-    hub->script("Unpair", Json());
+    startPaired();
+    session().script("Unpair", Json());
     startCommand();
     run(model().disconnect());
     runUntil([this] { return quits > 0; });
     EXPECT_TRUE(commandCancelled());
-    ASSERT_EQ(hub->callsOf("Unpair").size(), 1u);
+    ASSERT_EQ(session().callsOf("Unpair").size(), 1u);
+    EXPECT_TRUE(session().stopped());
     EXPECT_FALSE(model().paired());
     EXPECT_FALSE(model().runtime().connection.has_value());
     EXPECT_FALSE(storedConnection.has_value());
@@ -51,26 +64,29 @@ TEST_F(DisconnectTest, AConfirmedUnpairForgetsEverythingAndQuits) {
 }
 
 TEST_F(DisconnectTest, OfflineItPausesAndStaysPaired) {
+    startPaired(false);
     run(model().disconnect());
     expectStillPairedButPaused();
 }
 
 TEST_F(DisconnectTest, AnUnansweredUnpairEndsTheSessionAndPauses) {
-    const auto hub = connectHub();
-    std::vector<HubFailure> ended;
-    model().runtime().reportFailure = [&ended](HubFailure failure) { ended.push_back(failure); };
+    startPaired();
     run(model().disconnect()); // the double never answers: the 5 s limit decides
     expectStillPairedButPaused();
-    EXPECT_EQ(ended, std::vector<HubFailure>{HubFailure::transport});
+    // That session ended; the loop connects again, paused.
+    runUntil([this] { return builtHubs.size() == 2 && model().online(); });
+    EXPECT_TRUE(session().stopped());
+    EXPECT_EQ(model().status(), Texts::status(Status::paused));
 }
 
 TEST_F(DisconnectTest, ASecondPressWhileTheFirstRunsDoesNothing) {
-    const auto hub = connectHub();
+    startPaired();
     const TaskHandle<void> first = spawn(model().disconnect());
     settle();
     run(model().disconnect());
-    EXPECT_EQ(hub->callsOf("Unpair").size(), 1u);
-    hub->answer(0, Json());
+    const std::vector<const HubDouble::Call*> unpairs = session().callsOf("Unpair");
+    ASSERT_EQ(unpairs.size(), 1u);
+    session().answer(std::size_t(unpairs.front() - session().calls().data()), Json());
     waitFor(first);
     runUntil([this] { return quits > 0; });
     EXPECT_EQ(quits, 1);

@@ -18,8 +18,47 @@ void HubDouble::invoke(const std::string& method, Json arguments, InvokeDone don
 
 void HubDouble::stop() {
     stopped_ = true;
+    close();
+}
+
+void HubDouble::close() {
     for (std::size_t index = 0; index < calls_.size(); ++index)
         fail(index, hubError<HubTransportError>("Invocation canceled: the connection was closed"));
+    if (started_ && !std::exchange(closed_, true) && closedHandler_)
+        later([handler = closedHandler_] { handler(nullptr); });
+}
+
+void HubDouble::onClosed(ClosedHandler handler) {
+    closedHandler_ = std::move(handler);
+}
+
+void HubDouble::on(const std::string& method, Handler handler) {
+    handlers_[method] = std::move(handler);
+}
+
+void HubDouble::start(StartDone done) {
+    startDone_ = std::move(done);
+    if (!holdStart)
+        finishStart(startError);
+}
+
+void HubDouble::finishStart(std::exception_ptr error) {
+    if (!startDone_)
+        return;
+    started_ = !error;
+    later([done = std::exchange(startDone_, nullptr), error] { done(error); });
+}
+
+bool HubDouble::push(const std::string& method, Json arguments) {
+    const auto handler = handlers_.find(method);
+    if (handler == handlers_.end() || closed_)
+        return false;
+    try {
+        handler->second(arguments);
+    } catch (const RecordError&) {
+        return false;
+    }
+    return true;
 }
 
 void HubDouble::answer(std::size_t index, Json result) {
@@ -35,13 +74,14 @@ void HubDouble::end(std::size_t index, std::exception_ptr error, Json result) {
     if (call.ended)
         return;
     call.ended = true;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [this, done = call.done, error, result = std::move(result)] {
-            ++delivered_;
-            done(error, result);
-        },
-        Qt::QueuedConnection);
+    later([this, done = call.done, error, result = std::move(result)] {
+        ++delivered_;
+        done(error, result);
+    });
+}
+
+void HubDouble::later(std::function<void()> work) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
 std::vector<const HubDouble::Call*> HubDouble::callsOf(const std::string& method) const {

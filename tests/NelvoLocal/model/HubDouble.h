@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hub/HubChannel.h"
+#include "hub/HubClient.h"
 
 #include <map>
 #include <string>
@@ -10,8 +10,9 @@ namespace nelvo::testing_support {
 
 // An in-process hub connection: records every call and answers those whose method has a scripted
 // result, from the event loop as the real one does. Calls without a script wait until a test
-// answers them, or until stop() fails them.
-class HubDouble : public HubChannel {
+// answers them, or until stop() fails them. It starts at once unless told otherwise, and plays the
+// server's side of invocations and closes.
+class HubDouble : public HubClient {
 public:
     struct Call {
         std::string method;
@@ -22,6 +23,22 @@ public:
 
     void invoke(const std::string& method, Json arguments, InvokeDone done) override;
     void stop() override;
+    void onClosed(ClosedHandler handler) override;
+    void on(const std::string& method, Handler handler) override;
+    void start(StartDone done) override;
+
+    // start() fails with this error, when set.
+    std::exception_ptr startError;
+    // start() waits for finishStart().
+    bool holdStart = false;
+    void finishStart(std::exception_ptr error = nullptr);
+    bool started() const { return started_; }
+
+    // The server invokes `method`; false when no handler took it (none registered, or the
+    // arguments did not decode).
+    bool push(const std::string& method, Json arguments);
+    // The connection closes from the far side: calls still waiting fail, the close is reported.
+    void close();
 
     // Every later call of `method` is answered with `result`.
     void script(const std::string& method, Json result) { scripts_[method] = std::move(result); }
@@ -41,6 +58,13 @@ public:
 
 private:
     void end(std::size_t index, std::exception_ptr error, Json result);
+    void later(std::function<void()> work);
+
+    StartDone startDone_;
+    ClosedHandler closedHandler_;
+    std::map<std::string, Handler> handlers_;
+    bool started_ = false;
+    bool closed_ = false;
 
     std::vector<Call> calls_;
     std::map<std::string, Json> scripts_;

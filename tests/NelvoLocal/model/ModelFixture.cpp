@@ -100,6 +100,13 @@ CompanionModel& ModelTest::model() {
                     throw std::runtime_error("the broker refused");
             },
             .quit = [this] { ++quits; },
+            .buildHub = [this](const Connection& connection) -> std::shared_ptr<HubClient> {
+                auto hub = std::make_shared<HubDouble>();
+                prepareHub(*hub);
+                builtHubs.push_back({hub, connection.token, clock.now()});
+                return hub;
+            },
+            .randomSeed = randomSeed,
         };
         model_ = std::make_unique<CompanionModel>(std::move(services));
     }
@@ -124,6 +131,12 @@ std::shared_ptr<HubDouble> ModelTest::connectHub(bool online) {
     model().runtime().hub = hub;
     model().setOnline(online);
     return hub;
+}
+
+void ModelTest::storeConnection(const QString& token) {
+    model().runtime().connection =
+        Connection{.baseURL = QUrl(QStringLiteral("https://api.nelvo.com/")), .token = token};
+    model().setPaired(true);
 }
 
 QString ModelTest::directory(const QString& name) {

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -58,6 +60,8 @@ protected:
 
     // A hub connection object for the model, as a session would install it.
     std::shared_ptr<HubDouble> connectHub(bool online = true);
+    // A stored connection, as start-up or pairing leaves it.
+    void storeConnection(const QString& token = QStringLiteral("first-token"));
     // A directory inside the scratch directory.
     QString directory(const QString& name);
     // Approves folders without asking, as if they had been stored earlier.
@@ -99,6 +103,19 @@ protected:
     int relaunches = 0;
     bool relaunchFails = false;
     int quits = 0;
+
+    // Every hub connection the connection loop built, with the token and the time it was built.
+    struct BuiltHub {
+        std::shared_ptr<HubDouble> hub;
+        QString token;
+        Instant at;
+    };
+    std::vector<BuiltHub> builtHubs;
+    // Readies each hub connection the loop builds; by default its handshake is answered.
+    std::function<void(HubDouble&)> prepareHub = [](HubDouble& hub) {
+        hub.script("Report", HubDouble::welcome(false));
+    };
+    std::uint64_t randomSeed = 20'261'216;
 
 private:
     std::unique_ptr<CompanionModel> model_;

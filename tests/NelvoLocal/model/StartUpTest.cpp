@@ -144,7 +144,7 @@ TEST_F(StartUpTest, ANewBuildWaitsUntilTheReplyIsDelivered) {
     settle();
     EXPECT_EQ(relaunches, 0);
     model().runtime().deliveries = 0;
-    model().runtime().pendingReplies.push_back(FileReply{});
+    model().runtime().pendingReplies.push(FileReply{});
     clock.advance(60s);
     settle();
     EXPECT_EQ(relaunches, 0);

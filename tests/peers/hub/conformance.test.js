@@ -211,6 +211,34 @@ describe("pushes, pings and endings", () => {
     });
 });
 
+describe("control for the companion's scenarios", () => {
+    test("a rotation reply changes the accepted token; a restart cuts and listens again", async () => {
+        peer.script.set("RotateCredential", [{ result: "rotated-token", acceptToken: "rotated-token" }]);
+        const connection = connectionTo();
+        await connection.start();
+        assert.equal(await connection.invoke("RotateCredential"), "rotated-token");
+        const ended = closed(connection);
+        await perform(peer, { op: "restart", downMs: 50 });
+        await ended;
+        await assert.rejects(connectionTo().start(), /401/);
+        await connectionTo({ token: "rotated-token" }).start();
+    });
+
+    test("an exchange times a pushed command until its Complete arrives", async () => {
+        peer.script.set("Complete", [{ result: true }]);
+        const connection = connectionTo();
+        connection.on("Command", (command) =>
+            connection.invoke("Complete", { id: command.id.toUpperCase() }));
+        await connection.start();
+        const answer = await perform(peer, {
+            op: "exchange",
+            arguments: [{ id: "0f8e2a52-5a4c-4c5e-9a43-6f1b1e0e7d11" }],
+        });
+        assert.equal(answer.reply.id, "0F8E2A52-5A4C-4C5E-9A43-6F1B1E0E7D11");
+        assert.ok(answer.micros > 0);
+    });
+});
+
 describe("enrollment", () => {
     async function enroll(pairingToken) {
         return fetch(`${baseUrl}/localDevice/enroll`, {

@@ -11,6 +11,11 @@
 //   {"op":"pairingLink","baseURL":U}            a link with a one-time pairing code for U
 //   {"op":"enrollAnswer","answer":A}            {status, body, location} answers enrollment; null ends
 //   {"op":"enrollments"}                        the enrollment requests received
+//   {"op":"restart","downMs":N}                 cut everything, refuse for N ms, listen again
+//   {"op":"await","target":T,"count":N,"limitMs":L}  answer once N invocations of T arrived
+//   {"op":"exchange","arguments":[command],"limitMs":L}  push "Command" to the newest open
+//                                               connection, answer with the microseconds until
+//                                               the "Complete" for its id arrived, and that reply
 
 const net = require("node:net");
 
@@ -53,14 +58,42 @@ function perform(peer, request) {
             return {};
         case "enrollments":
             return { enrollments: peer.enrollment.log };
+        case "restart":
+            return peer.restart(request.downMs ?? 0).then(() => ({}));
+        case "await":
+            return peer
+                .awaitInvocations(request.target, request.count ?? 1, request.limitMs ?? 10000)
+                .then(() => ({ invocations: peer.invocationsOf(request.target) }));
+        case "exchange":
+            return exchange(peer, open, request);
         default:
             throw new Error(`unknown op ${request.op}`);
+    }
+}
+
+// One command from push to reply, timed on the peer.
+async function exchange(peer, open, request) {
+    if (open.length === 0) throw new Error("no open connection");
+    const command = request.arguments[0];
+    const isReply = (invocation) => invocation.arguments?.[0]?.id?.toLowerCase() === command.id.toLowerCase();
+    const before = peer.invocationsOf("Complete").length;
+    const start = process.hrtime.bigint();
+    open[open.length - 1].push("Command", request.arguments);
+    for (let count = before + 1; ; count++) {
+        await peer.awaitInvocations("Complete", count, request.limitMs ?? 10000);
+        const reply = peer.invocationsOf("Complete")[count - 1];
+        if (isReply(reply))
+            return {
+                micros: Number(process.hrtime.bigint() - start) / 1000,
+                reply: reply.arguments[0],
+            };
     }
 }
 
 function startControl(peer, port = 0) {
     const server = net.createServer((socket) => {
         let buffer = "";
+        let answered = Promise.resolve();
         socket.setEncoding("utf8");
         socket.on("data", (chunk) => {
             buffer += chunk;
@@ -68,13 +101,16 @@ function startControl(peer, port = 0) {
             while ((end = buffer.indexOf("\n")) >= 0) {
                 const line = buffer.slice(0, end);
                 buffer = buffer.slice(end + 1);
-                let reply;
-                try {
-                    reply = { ok: true, ...perform(peer, JSON.parse(line)) };
-                } catch (error) {
-                    reply = { ok: false, error: String(error.message ?? error) };
-                }
-                socket.write(JSON.stringify(reply) + "\n");
+                // Answers go out in request order, also when one of them has to wait.
+                answered = answered.then(async () => {
+                    let reply;
+                    try {
+                        reply = { ok: true, ...(await perform(peer, JSON.parse(line))) };
+                    } catch (error) {
+                        reply = { ok: false, error: String(error.message ?? error) };
+                    }
+                    socket.write(JSON.stringify(reply) + "\n");
+                });
             }
         });
         socket.on("error", () => {});

@@ -58,6 +58,8 @@ class HubPeer extends EventEmitter {
         this.enrollment = new Enrollment();
         this.log = emptyLog();
         this.connections = [];
+        // Control requests waiting for an invocation: { target, count, resolve }.
+        this._waiters = [];
         // connection token -> { connectionId, connection } until the one WebSocket that uses it.
         this._negotiated = new Map();
         this._wss = new WebSocketServer({ noServer: true, maxPayload: 64 * 1024 * 1024 });
@@ -79,7 +81,51 @@ class HubPeer extends EventEmitter {
 
     listen(port = 0, host = "127.0.0.1") {
         return new Promise((resolve) => {
-            this.server.listen(port, host, () => resolve(this.server.address().port));
+            this.server.listen(port, host, () => {
+                this._address = this.server.address();
+                resolve(this._address.port);
+            });
+        });
+    }
+
+    // As a server process that restarts: every connection cut, the port refusing for `downMs`,
+    // then listening again on the same address with nothing negotiated.
+    async restart(downMs) {
+        for (const connection of this.connections) connection.socket.terminate();
+        this._negotiated.clear();
+        await new Promise((resolve) => this.server.close(() => resolve()));
+        await new Promise((resolve) => setTimeout(resolve, downMs));
+        await this.listen(this._address.port, this._address.address);
+    }
+
+    // Invocations of `target` received so far.
+    invocationsOf(target) {
+        return this.log.invocations.filter((invocation) => invocation.target === target);
+    }
+
+    // Resolves once `count` invocations of `target` have arrived in all; rejects after `limitMs`.
+    awaitInvocations(target, count, limitMs) {
+        return new Promise((resolve, reject) => {
+            const waiter = { target, count, resolve };
+            const timer = setTimeout(() => {
+                this._waiters = this._waiters.filter((other) => other !== waiter);
+                reject(new Error(`${count} invocations of ${target} did not arrive in ${limitMs} ms`));
+            }, limitMs);
+            waiter.resolve = () => {
+                clearTimeout(timer);
+                resolve();
+            };
+            this._waiters.push(waiter);
+            this.invoked();
+        });
+    }
+
+    // Called after every logged invocation: answers the waiters it satisfies.
+    invoked() {
+        this._waiters = this._waiters.filter((waiter) => {
+            if (this.invocationsOf(waiter.target).length < waiter.count) return true;
+            waiter.resolve();
+            return false;
         });
     }
 
@@ -96,6 +142,7 @@ class HubPeer extends EventEmitter {
         this.script.clear();
         this.enrollment.reset();
         this.log = emptyLog();
+        this._waiters = [];
         this.settings = { ...this._initialSettings };
     }
 

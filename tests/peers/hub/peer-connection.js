@@ -192,6 +192,8 @@ class PeerConnection {
         this.peer.log.invocations.push(entry);
         this.peer.emit("invocation", entry);
         const reply = this.peer.script.next(target);
+        if (typeof reply.acceptToken === "string") this.peer.settings.token = reply.acceptToken;
+        this.peer.invoked();
         const act = () => {
             if (reply.close) return this.close(reply.close.error, reply.close.allowReconnect);
             if (reply.drop) return this.drop();

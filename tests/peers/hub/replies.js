@@ -19,7 +19,8 @@ const aspNetErrors = {
 //   { unknownMethod: true }    the method does not exist on the hub
 //   { bindingFailure: true }   the arguments could not be bound
 //   { noReply: true }          nothing (also what a fire-and-forget send gets)
-// `close` and `drop` replies end the connection instead; the connection handles them.
+// `close` and `drop` replies end the connection instead; the connection handles them. Any reply
+// may carry `acceptToken`: from then on the peer accepts only that device token (a rotation).
 function completionFor(reply, method, invocationId) {
     const base = { type: MessageType.Completion, invocationId };
     if ("result" in reply) return { ...base, result: reply.result };

@@ -1,0 +1,112 @@
+// Taking a command on from the server and running it to its one reply.
+#include "CompanionModel.h"
+#include "async/Clock.h"
+#include "hub/HubCalls.h"
+#include "hub/HubHandlers.h"
+#include "session/AcceptedCommands.h"
+#include "session/LeasedOperation.h"
+
+#include <chrono>
+
+namespace nelvo {
+
+namespace {
+
+constexpr std::chrono::seconds leaseDuration{30};
+constexpr std::chrono::seconds progressInterval{10};
+
+// Only an answer of true acknowledges: false, none, or any other value leaves the command alone.
+Task<bool> acknowledged(std::shared_ptr<HubChannel> hub, Uuid id) {
+    // Built outside the co_await: GCC 12 cannot keep an initializer list's array across one.
+    Json arguments = Json::array({id.text()});
+    const Json answer = co_await hub_calls::invoke(std::move(hub), "Accept", std::move(arguments));
+    co_return answer.is_boolean() && answer.get<bool>();
+}
+
+} // namespace
+
+void CompanionModel::receive(DeviceCommand command, std::shared_ptr<HubChannel> hub) {
+    const std::string key = command.id.text();
+    if (!hub || hub != runtime_.hub)
+        return;
+    // One command at a time; a refused one is not remembered, so a later offer can still run it.
+    if (runtime_.current)
+        return;
+    if (runtime_.accepted.contains(key))
+        return;
+    if (paused_ || runtime_.relaunching || runtime_.ending ||
+        runtime_.credentialRotation->rotating())
+        return;
+    const WallTime now = Clock::current().wallNow();
+    const std::optional<WallTime> expiry = command.expiry();
+    if (!expiry || *expiry <= now)
+        return;
+
+    runtime_.current = command.id;
+    accepted_commands::remember(runtime_.accepted, key, now);
+    storeAcceptedCommands();
+    keep(spawn(run(std::move(command), std::move(hub))));
+}
+
+void CompanionModel::cancel(const QString& id) {
+    const std::optional<Uuid> named = Uuid::parse(id.toStdString());
+    if (!named || named != runtime_.current)
+        return;
+    cancelCurrentCommand();
+}
+
+Task<void> CompanionModel::run(DeviceCommand command, std::shared_ptr<HubChannel> hub) {
+    const CancellationToken self = co_await currentCancellation();
+    // The lease counts from here, so the time the acknowledgement takes is part of it.
+    const Instant acceptedOn = Clock::current().now();
+    const auto cancellation = std::make_shared<CommandCancellation>();
+    runtime_.operationCancellation = cancellation;
+
+    bool accepted = false;
+    try {
+        accepted = co_await acknowledged(hub, command.id);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        // Not acknowledged: the server has not given the command to this device.
+    }
+    if (!accepted || runtime_.hub != hub || paused_) {
+        runtime_.operationCancellation.reset();
+        runtime_.current.reset();
+        co_return;
+    }
+
+    setBusy(true);
+    if (runtime_.ending)
+        cancellation->cancel();
+    std::function<Task<bool>()> progress = [hub, id = command.id] {
+        return hub_calls::invoke(hub, "Progress", Json::array({id.text()}), &hub_handlers::boolean);
+    };
+    std::function<Task<FileResult>()> operation = [this, command, cancellation] {
+        return perform(command, cancellation);
+    };
+    const TaskHandle<FileResult> task = spawn(LeasedOperation::run(
+        acceptedOn, cancellation, leaseDuration, progressInterval, progress, operation));
+    runtime_.commandTask = task;
+
+    FileReply reply{.id = command.id};
+    try {
+        reply.result = co_await task.value();
+        reply.success = true;
+    } catch (...) {
+        // The model is going away: nothing of it may be touched any more.
+        if (self.isCancelled())
+            throw;
+        reply.error = std::string(FileFailure::of(std::current_exception()).rawValue());
+    }
+
+    setBusy(false);
+    runtime_.commandTask.reset();
+    runtime_.operationCancellation.reset();
+    runtime_.current.reset();
+    co_await deliver(std::move(reply), hub);
+    // A rotation asked for while the command ran can take place now.
+    co_await handleRotation(false, hub);
+}
+
+} // namespace nelvo
