@@ -44,21 +44,40 @@ struct stat statOf(const FileDescriptor& fd) {
     return info;
 }
 
-} // namespace
-
-std::string makeBookmark(const std::filesystem::path& folder) {
+std::string canonicalPath(const std::filesystem::path& folder) {
     char* resolved = ::realpath(folder.c_str(), nullptr);
     if (!resolved)
         fail("cannot resolve the folder", errno);
     const std::string canonical(resolved);
     std::free(resolved);
-    const struct stat info = statOf(openDirectory(canonical));
+    return canonical;
+}
 
+std::string bookmarkOf(const std::string& canonical, const struct stat& info) {
     std::string bookmark(magic);
     appendNumber(bookmark, info.st_dev);
     appendNumber(bookmark, info.st_ino);
     bookmark += canonical;
     return bookmark;
+}
+
+bool sameDirectory(const struct stat& left, const struct stat& right) {
+    return left.st_dev == right.st_dev && left.st_ino == right.st_ino;
+}
+
+} // namespace
+
+std::string makeBookmark(const std::filesystem::path& folder) {
+    const std::string canonical = canonicalPath(folder);
+    return bookmarkOf(canonical, statOf(openDirectory(canonical)));
+}
+
+std::string renewBookmark(const ResolvedFolder& folder) {
+    const std::string canonical = canonicalPath(folder.path);
+    const struct stat held = statOf(folder.directory);
+    if (!sameDirectory(statOf(openDirectory(canonical)), held))
+        throw BookmarkError("the folder was replaced");
+    return bookmarkOf(canonical, held);
 }
 
 std::filesystem::path bookmarkedPath(std::string_view bookmark) {
@@ -79,7 +98,11 @@ ResolvedFolder resolveBookmark(std::string_view bookmark) {
     const struct stat info = statOf(directory);
     if (std::uint64_t(info.st_dev) != device || std::uint64_t(info.st_ino) != inode)
         throw BookmarkError("the folder was replaced");
-    return ResolvedFolder{.path = path, .directory = std::move(directory)};
+    // Only the last component refuses links; one above it may have become a link since.
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    const bool stale = !resolved || path != resolved;
+    std::free(resolved);
+    return ResolvedFolder{.path = path, .directory = std::move(directory), .stale = stale};
 }
 
 } // namespace nelvo

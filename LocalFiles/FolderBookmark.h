@@ -19,6 +19,9 @@ public:
 struct ResolvedFolder {
     std::filesystem::path path;
     FileDescriptor directory;
+    // The folder is still there, but its remembered path is no longer its canonical one (a folder
+    // above it became a link): the bookmark should be renewed.
+    bool stale = false;
 };
 
 // A bookmark remembers a folder by its canonical path and by its identity (device and inode), so a
@@ -34,5 +37,9 @@ std::filesystem::path bookmarkedPath(std::string_view bookmark);
 // Opens the remembered path (the final component without following a link) and checks that it is
 // still the same directory. Throws BookmarkError.
 ResolvedFolder resolveBookmark(std::string_view bookmark);
+
+// A fresh bookmark for a resolved folder, from its canonical path now. Throws BookmarkError, also
+// when that path no longer leads to the folder held open.
+std::string renewBookmark(const ResolvedFolder& folder);
 
 } // namespace nelvo

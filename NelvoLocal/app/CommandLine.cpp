@@ -110,13 +110,8 @@ private:
 bool ask(const Question& question, bool yes) {
     if (yes)
         return true;
-    if (!::isatty(STDIN_FILENO)) {
-        std::fprintf(stderr,
-                     "nelvo-local: \"%s\" needs an answer: no terminal to ask on, and "
-                     "no --yes given\n",
-                     qUtf8Printable(question.message));
+    if (!::isatty(STDIN_FILENO))
         return false;
-    }
     std::fprintf(stderr, "%s\n\n%s\n\n%s? [y/N] ", qUtf8Printable(question.message),
                  qUtf8Printable(question.detail), qUtf8Printable(question.confirmButton));
     std::string answer;
@@ -143,7 +138,8 @@ int pair(const QStringList& arguments) {
     const bool onTerminal = companion.call(QStringLiteral("QuestionsOnTerminal")).toBool();
     if (onTerminal) {
         if (!ask(Texts::pairing(code->baseURL), parsed.yes))
-            throw Failure{1, QStringLiteral("pairing declined; nothing changed")};
+            throw Failure{1, QStringLiteral("pairing declined, nothing changed (no terminal to "
+                                            "ask on: add --yes to confirm)")};
         if (!companion.status().value(QStringLiteral("folders")).toArray().isEmpty())
             keep = ask(Texts::keepFolders(code->baseURL), parsed.yes);
     }
@@ -212,7 +208,8 @@ int folders(const QStringList& arguments) {
             confirmed =
                 ask(Texts::fullAccess(folder.value(QStringLiteral("name")).toString()), parsed.yes);
             if (!confirmed)
-                throw Failure{1, QStringLiteral("full access declined; nothing changed")};
+                throw Failure{1, QStringLiteral("full access declined, nothing changed (without a "
+                                                "terminal, --yes confirms)")};
         }
         companion.call(QStringLiteral("SetAccess"), {id, level, confirmed});
         return 0;
@@ -261,7 +258,10 @@ int simple(const QString& verb, const QStringList& arguments) {
     if (takesYes) {
         if (companion.call(QStringLiteral("QuestionsOnTerminal")).toBool() &&
             !ask(Texts::disconnect(), parsed.yes))
-            throw Failure{1, QStringLiteral("disconnect declined; nothing changed")};
+            throw Failure{
+                1,
+                QStringLiteral(
+                    "disconnect declined, nothing changed (without a terminal, --yes confirms)")};
         companion.call(QStringLiteral("Disconnect"));
         return 0;
     }
@@ -278,6 +278,9 @@ bool isCommand(const QStringList& arguments) {
 }
 
 int run(const QStringList& arguments) {
+    // The command line speaks in its own lines only: Qt's D-Bus layer warns on stderr about
+    // error replies it decodes, which would break the one-line answer scripts rely on.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     try {
         const QString verb = arguments.value(0);
         const QStringList rest = arguments.mid(1);

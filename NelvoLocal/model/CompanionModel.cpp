@@ -53,6 +53,7 @@ CompanionModel::CompanionModel(Services services, QObject* parent)
 CompanionModel::~CompanionModel() {
     if (runtime_.hubTask)
         runtime_.hubTask->cancel();
+    cancelCurrentCommand();
     for (const auto& task : tasks_)
         task.cancel();
     if (buildWatcher_)

@@ -229,6 +229,7 @@ private:
     // Runs `body` with the location of an approved folder, renewing a stale bookmark on the way.
     using FolderWork = std::function<Task<FileResult>(std::filesystem::path)>;
     Task<FileResult> withFolder(Uuid id, FolderWork body);
+    void renewFolderBookmark(const Uuid& id, const QByteArray& bookmark);
     Task<void> deliver(FileReply reply, std::shared_ptr<HubChannel> hub);
     // Whether the reply reached the server or was refused by it; false when it must be queued.
     Task<bool> complete(const FileReply& reply, std::shared_ptr<HubChannel> hub);

@@ -4,10 +4,12 @@
 #include "FolderFiles.h"
 #include "async/Clock.h"
 #include "async/Worker.h"
+#include "platform/StagingDirectory.h"
 #include "transfer/BlobTransfer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <algorithm>
 
 namespace nelvo {
@@ -35,8 +37,10 @@ std::filesystem::path localPath(const QString& path) {
 Task<FileResult> onWorker(FileCommand command, std::filesystem::path root, bool writable,
                           std::optional<std::filesystem::path> staging,
                           std::shared_ptr<CommandCancellation> cancellation) {
-    co_return co_await runOnWorker(
-        [=] { return FolderFiles::perform(command, root, writable, staging, *cancellation); });
+    auto work = [=] {
+        return FolderFiles::perform(command, root, writable, staging, *cancellation);
+    };
+    co_return co_await runOnWorker(std::move(work));
 }
 
 } // namespace
@@ -53,6 +57,8 @@ Task<FileResult> CompanionModel::perform(DeviceCommand command,
     const QString staging =
         QDir(services_.stagingDirectory).filePath(QString::fromStdString(command.id.text()));
     setWorkingIn(folder.name);
+    // The work may end after the model has gone (it is stopped, but finishes on its own turn).
+    const QPointer<CompanionModel> alive(this);
 
     std::exception_ptr failure;
     FileResult result;
@@ -61,9 +67,9 @@ Task<FileResult> CompanionModel::perform(DeviceCommand command,
     } catch (...) {
         failure = std::current_exception();
     }
-    if (paused_)
+    if (alive && paused_)
         setStatus(Status::paused);
-    else if (online_)
+    else if (alive && online_)
         setStatus(Status::connected);
     QFile::remove(staging);
     if (failure)
@@ -80,20 +86,22 @@ Task<FileResult> CompanionModel::dispatch(const DeviceCommand& command,
         if (!folder.writable || !command.contentSizeBytes || !command.contentSha256)
             throw FileFailure(FileFailure::accessDenied);
         const QUrl source = BlobTransfer::link(qText(command.contentUrl));
-        QDir().mkpath(services_.stagingDirectory);
+        prepareStagingDirectory(services_.stagingDirectory);
         co_await BlobTransfer::download(source, staging, *command.contentSizeBytes,
                                         QString::fromStdString(*command.contentSha256));
-        co_return co_await withFolder(folder.id, [=](std::filesystem::path root) {
+        FolderWork write = [=](std::filesystem::path root) {
             return onWorker(fileCommand, root, true, stagingPath, cancellation);
-        });
+        };
+        co_return co_await withFolder(folder.id, std::move(write));
     }
     if (command.operation == "read") {
         // Checked before the file is touched: a refused address costs no work.
         const QUrl destination = BlobTransfer::link(qText(command.uploadUrl));
-        QDir().mkpath(services_.stagingDirectory);
-        const FileResult read = co_await withFolder(folder.id, [=](std::filesystem::path root) {
+        prepareStagingDirectory(services_.stagingDirectory);
+        FolderWork readToStaging = [=](std::filesystem::path root) {
             return onWorker(fileCommand, root, false, stagingPath, cancellation);
-        });
+        };
+        const FileResult read = co_await withFolder(folder.id, std::move(readToStaging));
         co_await BlobTransfer::upload(staging, destination);
         co_return read;
     }
@@ -102,15 +110,16 @@ Task<FileResult> CompanionModel::dispatch(const DeviceCommand& command,
             !services_.connectCommandService)
             throw FileFailure(FileFailure::accessDenied);
         const CommandClient client(services_.connectCommandService);
-        co_return co_await withFolder(folder.id, [=](std::filesystem::path root) {
+        FolderWork shell = [=](std::filesystem::path root) {
             return client.run(fileCommand, root, true);
-        });
+        };
+        co_return co_await withFolder(folder.id, std::move(shell));
     }
     // The file layer refuses what it does not know and what the access level forbids.
-    co_return co_await withFolder(
-        folder.id, [=, writable = folder.writable](std::filesystem::path root) {
-            return onWorker(fileCommand, root, writable, std::nullopt, cancellation);
-        });
+    FolderWork fileWork = [=, writable = folder.writable](std::filesystem::path root) {
+        return onWorker(fileCommand, root, writable, std::nullopt, cancellation);
+    };
+    co_return co_await withFolder(folder.id, std::move(fileWork));
 }
 
 Task<FileResult> CompanionModel::withFolder(Uuid id, FolderWork body) {
@@ -119,9 +128,26 @@ Task<FileResult> CompanionModel::withFolder(Uuid id, FolderWork body) {
         throw FileFailure(FileFailure::accessDenied);
     const std::string bookmark = folder->bookmark.toStdString();
     // Held open until the work ends, so the folder cannot be swapped while in use.
-    const auto resolved = std::make_shared<ResolvedFolder>(
-        co_await runOnWorker([bookmark] { return resolveBookmark(bookmark); }));
+    // Named before their co_await: GCC 12 destroys a capturing lambda there twice.
+    auto resolve = [bookmark] { return resolveBookmark(bookmark); };
+    const auto resolved =
+        std::make_shared<ResolvedFolder>(co_await runOnWorker(std::move(resolve)));
+    if (resolved->stale) {
+        auto renew = [resolved] { return renewBookmark(*resolved); };
+        const std::string renewed = co_await runOnWorker(std::move(renew));
+        renewFolderBookmark(id, QByteArray::fromStdString(renewed));
+    }
     co_return co_await body(resolved->path);
+}
+
+void CompanionModel::renewFolderBookmark(const Uuid& id, const QByteArray& bookmark) {
+    // Looked up again: the list may have changed while the bookmark was renewed.
+    const ApprovedFolder* folder = folderWithId(folders_, id);
+    if (!folder)
+        return;
+    ApprovedFolders next = folders_;
+    next[folder - folders_.data()].bookmark = bookmark;
+    setFolders(std::move(next));
 }
 
 } // namespace nelvo

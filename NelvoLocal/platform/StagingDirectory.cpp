@@ -1,6 +1,11 @@
 #include "StagingDirectory.h"
 
 #include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace nelvo {
 
@@ -12,6 +17,19 @@ QString stagingDirectory() {
         return QDir(base).filePath(QStringLiteral("nelvo-local-staging"));
     }();
     return directory;
+}
+
+void prepareStagingDirectory(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        throw std::system_error(errno, std::generic_category(), "cannot create the staging folder");
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0)
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot inspect the staging folder");
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+        throw std::system_error(EPERM, std::generic_category(),
+                                "the staging folder is not this user's own");
 }
 
 } // namespace nelvo

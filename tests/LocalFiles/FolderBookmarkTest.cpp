@@ -25,6 +25,7 @@ TEST_F(FolderBookmarkTest, LeadsBackToTheCanonicalFolder) {
     fs::create_directory_symlink(base_ / "folder", base_ / "link");
     const ResolvedFolder resolved = resolveBookmark(makeBookmark(base_ / "link" / "."));
     EXPECT_EQ(resolved.path, fs::canonical(base_ / "folder"));
+    EXPECT_FALSE(resolved.stale);
     struct stat a {
     }, b{};
     ASSERT_EQ(::fstat(resolved.directory.get(), &a), 0);
@@ -44,6 +45,22 @@ TEST_F(FolderBookmarkTest, RefusesALinkInThePlaceOfTheFolder) {
     fs::rename(base_ / "folder", base_ / "moved");
     fs::create_directory_symlink(base_ / "moved", base_ / "folder");
     EXPECT_THROW(resolveBookmark(bookmark), BookmarkError);
+}
+
+// A folder reached through a parent that became a link must be renewed, not refused or kept stale.
+TEST_F(FolderBookmarkTest, RenewsABookmarkWhoseParentBecameALink) {
+    fs::create_directories(base_ / "old" / "folder");
+    const std::string bookmark = makeBookmark(base_ / "old" / "folder");
+    fs::rename(base_ / "old", base_ / "new");
+    fs::create_directory_symlink(base_ / "new", base_ / "old");
+
+    const ResolvedFolder resolved = resolveBookmark(bookmark);
+    EXPECT_TRUE(resolved.stale);
+    const std::string renewed = renewBookmark(resolved);
+    EXPECT_EQ(renewed.substr(0, 20), bookmark.substr(0, 20)); // the same folder
+    const ResolvedFolder again = resolveBookmark(renewed);
+    EXPECT_FALSE(again.stale);
+    EXPECT_EQ(again.path, fs::canonical(base_ / "new" / "folder"));
 }
 
 TEST_F(FolderBookmarkTest, RefusesWhatIsNotABookmark) {

@@ -8,8 +8,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const Connection stored{.baseURL = QUrl(QStringLiteral("https://api.nelvo.com/api/v1")),
-                        .token = QStringLiteral("device-token")};
+const Connection stored = pairedConnection();
 
 class DisconnectTest : public ModelTest {
 protected:
@@ -31,10 +30,6 @@ protected:
         ModelTest::TearDown();
     }
     HubDouble& session() { return *builtHubs.front().hub; }
-    void settle() {
-        clock.settle();
-        settleTasks();
-    }
     void expectStillPairedButPaused() {
         EXPECT_TRUE(model().paired());
         EXPECT_TRUE(model().paused());

@@ -100,6 +100,8 @@ CompanionModel& ModelTest::model() {
                     throw std::runtime_error("the broker refused");
             },
             .quit = [this] { ++quits; },
+            .connectCommandService = connectCommandService,
+            .stagingDirectory = stagingDirectory(),
             .buildHub = [this](const Connection& connection) -> std::shared_ptr<HubClient> {
                 auto hub = std::make_shared<HubDouble>();
                 prepareHub(*hub);

@@ -42,6 +42,12 @@ public:
     QStringList lines() const;
 };
 
+// A connection as the credential store holds it after pairing.
+inline Connection pairedConnection() {
+    return {.baseURL = QUrl(QStringLiteral("https://api.nelvo.com/api/v1")),
+            .token = QStringLiteral("device-token")};
+}
+
 // A folder as if approved earlier, with a bookmark that is never resolved.
 ApprovedFolder folder(const QString& name, bool writable, std::optional<bool> commands);
 
@@ -57,6 +63,11 @@ protected:
     template <typename T> T run(Task<T> task) { return waitFor(spawn(std::move(task))); }
     // Runs the event loop, letting virtual time pass, until `done` holds.
     void runUntil(std::function<bool()> done);
+    // Runs what is ready without letting virtual time pass.
+    void settle() {
+        clock.settle();
+        settleTasks();
+    }
 
     // A hub connection object for the model, as a session would install it.
     std::shared_ptr<HubDouble> connectHub(bool online = true);
@@ -73,6 +84,7 @@ protected:
     // Arguments of every "Report" call so far.
     std::vector<Json> reports(const HubDouble& hub) const;
 
+    QString stagingDirectory() const { return scratch.filePath(QStringLiteral("staging")); }
     QString settingsPath() const {
         return scratch.filePath(QStringLiteral("nelvo/nelvo-local.conf"));
     }
@@ -116,6 +128,8 @@ protected:
         hub.script("Report", HubDouble::welcome(false));
     };
     std::uint64_t randomSeed = 20'261'216;
+    // How the model reaches the command service; none by default.
+    CommandClient::Connector connectCommandService;
 
 private:
     std::unique_ptr<CompanionModel> model_;

@@ -28,10 +28,6 @@ protected:
         runUntil([this] { return !model().loading(); });
         settle();
     }
-    void settle() {
-        clock.settle();
-        settleTasks();
-    }
     // Opens a link and lets the pairing run to its end.
     void pair(const QString& link) {
         model().open(link);

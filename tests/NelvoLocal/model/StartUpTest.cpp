@@ -8,15 +8,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const Connection stored{.baseURL = QUrl(QStringLiteral("https://api.nelvo.com/api/v1")),
-                        .token = QStringLiteral("device-token")};
+const Connection stored = pairedConnection();
 
 class StartUpTest : public ModelTest {
 protected:
-    void settle() {
-        clock.settle();
-        settleTasks();
-    }
     bool loopRunning() { return model().runtime().hubTask.has_value(); }
 };
 
