@@ -11,6 +11,8 @@ const { EventEmitter } = require("node:events");
 // busy, a folder it does not know), so no Accept within this time is the only answer there is.
 const defaultAcceptLimitMs = 15000;
 const commandLifetimeMs = 60000;
+// A shell command may run for 120 s after it starts; a reply later than this is not coming.
+const replyLimitMs = 180000;
 
 function upperUuid() {
     return crypto.randomUUID().toUpperCase();
@@ -200,6 +202,7 @@ class Workspace extends EventEmitter {
         return new Promise((resolve) => {
             const finish = (outcome) => {
                 clearTimeout(acceptTimer);
+                clearTimeout(replyTimer);
                 this._pending.delete(command.id);
                 resolve({ command: this._shown(command), ...outcome });
             };
@@ -208,6 +211,11 @@ class Workspace extends EventEmitter {
                 this._event("refused", { id: command.id, note: refused });
                 finish({ refused });
             }, this.acceptLimitMs);
+            const replyTimer = setTimeout(() => {
+                const refused = `no reply within ${replyLimitMs / 1000} s`;
+                this._event("refused", { id: command.id, note: refused });
+                finish({ refused });
+            }, replyLimitMs);
             this._pending.set(command.id, {
                 accepted: () => clearTimeout(acceptTimer),
                 settle: finish,
