@@ -2,6 +2,134 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>AccessButton</name>
+    <message>
+        <source>Access to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>AccessPopup</name>
+    <message>
+        <source>Access to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>AddButton</name>
+    <message>
+        <source>Add folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BasicsSection</name>
+    <message>
+        <source>Basics information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionView</name>
+    <message>
+        <source>Disconnect this computer?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nelvo AI can no longer use folders on this computer, and nelvo File Access quits. To connect again, choose Connect this computer in the nelvo desktop app.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionWindow</name>
+    <message>
+        <source>nelvo File Access</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FolderRow</name>
+    <message>
+        <source>Remove %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FoldersSection</name>
+    <message>
+        <source>Folders nelvo can use</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No folders yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SettingsSection</name>
+    <message>
+        <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open nelvo File Access at Login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Starts nelvo File Access automatically after the computer was shut down</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Access to all local folders in nelvo is turned off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turns off access to all local folders in nelvo temporarily</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resume nelvo File Access</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause nelvo File Access</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Removes access between nelvo and this computer
+permanently. A new connection is possible at any time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disconnect from nelvo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 - Updates come with the nelvo desktop app.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Texts</name>
     <message>
         <source>Not connected. Choose Connect this computer in the nelvo desktop app.</source>
@@ -131,6 +259,71 @@ Server: %1</source>
     </message>
     <message>
         <source>Connect</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Full access is off because the safety check failed: %1 View and edit still work.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disconnect this computer?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nelvo AI can no longer use folders on this computer, and nelvo File Access quits. To connect again, choose Connect this computer in the nelvo desktop app.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>VersionTexts</name>
+    <message>
+        <source>Version %1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WindowHeader</name>
+    <message>
+        <source>nelvo File Access</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Grants access to nelvo AI and lets agents work with folders and files on your computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>nelvo::TrayIcon</name>
+    <message>
+        <source>nelvo File Access, paused</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nelvo File Access</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Manage folders…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit nelvo File Access</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
