@@ -49,8 +49,9 @@ build)
     expect_pass --command-smoke-test
     # Anywhere among other arguments, but only as the whole argument.
     expect_pass --verbose --command-smoke-test extra
+    # The companion refuses the unknown option instead.
     run --command-smoke-test-later
-    [[ $status == 0 && $out != *PASS* ]] || fail "a longer argument started the self-test"
+    [[ $status == 2 && $out != *PASS* ]] || fail "a longer argument started the self-test"
     ;;
 installed)
     install_copy
