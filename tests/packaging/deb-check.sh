@@ -69,7 +69,13 @@ if grep -qx 'libQt6Quick.so.6' "$work/libraries"; then
         >>"$work/needed"
 fi
 sort -u -o "$work/needed" "$work/needed"
-diff -u "$work/needed" "$work/declared" >"$work/depends.diff" ||
+# dpkg-shlibdeps may add the ABI a library provides (qt6-websockets-abi): declared, it must be one.
+while read -r package; do
+    dpkg-query -W -f='${Provides}\n' "$package" 2>/dev/null
+done <"$work/needed" | tr ',' '\n' | sed -E 's/\(.*\)//; s/[[:space:]]//g' | grep -v '^$' | sort -u \
+    >"$work/provided"
+grep -vxFf "$work/provided" "$work/declared" >"$work/declared-own" || true
+diff -u "$work/needed" "$work/declared-own" >"$work/depends.diff" ||
     { cat "$work/depends.diff" >&2; fail "Depends (+) differs from what the programs need (-)"; }
 
 lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" >"$work/lintian.log" 2>&1 ||
