@@ -4,6 +4,9 @@
 # running, and write nothing outside its own state folder (here: nothing in the caller's home).
 #   interruptions.sh <build dir>
 set -uo pipefail
+# Job control: each demo gets a process group of its own, as in a terminal, and receives SIGINT
+# (a script's background jobs would otherwise start with it ignored).
+set -m
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
 readonly step_limit_seconds=300
@@ -20,7 +23,7 @@ start_demo() {
     home=$work/home-$marker
     mkdir -p "$home"
     out=$work/$marker.out
-    setsid env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" NELVO_DEMO_RUN_MARKER="$marker" \
+    env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" NELVO_DEMO_RUN_MARKER="$marker" \
         "$repo/scripts/demo" --build "$build" --state "$state" "$@" >"$out" 2>&1 </dev/null &
     demo=$!
 }
