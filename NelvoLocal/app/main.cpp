@@ -8,6 +8,7 @@
 #include "ProcessSeal.h"
 #include "command/CommandSmokeTest.h"
 #include "config/ConnectionLog.h"
+#include "config/Translations.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -29,6 +30,7 @@ QStringList argumentsOf(int argc, char** argv) {
 int runFrontEnd(int argc, char** argv, const nelvo::CompanionOptions& options,
                 nelvo::BrokerClient& broker) {
     QCoreApplication application(argc, argv);
+    nelvo::installTranslations(QCoreApplication::applicationDirPath());
     nelvo::HeadlessFrontEnd frontEnd;
     return nelvo::runCompanion(options, broker, frontEnd, [&](nelvo::CompanionModel& model) {
         if (!options.headless)

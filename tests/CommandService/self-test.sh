@@ -2,11 +2,15 @@
 # Runs the companion's command self-test the way a user would.
 #   self-test.sh build <build dir>      from the build tree
 #   self-test.sh installed <build dir>  from a copy installed into a temporary prefix
+#   self-test.sh installed-unprivileged <build dir>
+#                                        the same, run by an ordinary user (a throwaway one as root)
 #   self-test.sh no-launcher <build dir> from an installed copy whose sandbox launcher is missing:
 #                                        the self-test must fail and say so
 set -uo pipefail
 mode=$1
 build=$2
+# What runs the companion: nothing, or a change of user.
+as_user=()
 
 fail() { echo "self-test.sh: $*" >&2; exit 1; }
 
@@ -14,7 +18,7 @@ fail() { echo "self-test.sh: $*" >&2; exit 1; }
 run() {
     local outFile errFile
     outFile=$(mktemp) errFile=$(mktemp)
-    "$companion" "$@" >"$outFile" 2>"$errFile"
+    "${as_user[@]}" "$companion" "$@" >"$outFile" 2>"$errFile"
     status=$?
     out=$(<"$outFile") err=$(<"$errFile")
     rm -f "$outFile" "$errFile"
@@ -31,6 +35,7 @@ expect_pass() {
 install_copy() {
     prefix=$(mktemp -d)
     trap 'rm -rf "$prefix"' EXIT
+    chmod 755 "$prefix"
     cmake --install "$build" --prefix "$prefix" >/dev/null || fail "install failed"
     companion=$prefix/bin/nelvo-local
     libexec=$(find "$prefix" -type d -path '*/libexec/nelvo-local')
@@ -50,6 +55,11 @@ build)
     ;;
 installed)
     install_copy
+    expect_pass --command-smoke-test
+    ;;
+installed-unprivileged)
+    install_copy
+    as_user=("$(dirname "$0")/../Sandbox/as-unprivileged-user")
     expect_pass --command-smoke-test
     ;;
 no-launcher)

@@ -3,6 +3,7 @@
 // protocol framed by the official package, scripted replies and a log of what it received.
 
 const crypto = require("node:crypto");
+const { EventEmitter } = require("node:events");
 const fs = require("node:fs");
 const http = require("node:http");
 const https = require("node:https");
@@ -46,8 +47,10 @@ function refuseUpgrade(socket, status) {
         "Connection: close\r\n\r\n");
 }
 
-class HubPeer {
+// Emits "invocation" with each logged invocation, for peers that act on what they receive.
+class HubPeer extends EventEmitter {
     constructor(options = {}) {
+        super();
         this.settings = { ...defaultSettings };
         this.configure(options);
         this._initialSettings = { ...this.settings };

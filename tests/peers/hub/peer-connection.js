@@ -183,12 +183,14 @@ class PeerConnection {
 
     _invoked(message) {
         const { target, invocationId } = message;
-        this.peer.log.invocations.push({
+        const entry = {
             connection: this.id,
             target,
             arguments: message.arguments,
             invocationId: invocationId ?? null,
-        });
+        };
+        this.peer.log.invocations.push(entry);
+        this.peer.emit("invocation", entry);
         const reply = this.peer.script.next(target);
         if (typeof reply.acceptToken === "string") this.peer.settings.token = reply.acceptToken;
         this.peer.invoked();
