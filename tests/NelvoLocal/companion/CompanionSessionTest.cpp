@@ -270,7 +270,9 @@ TEST_F(CompanionSessionTest, BadAndFloodingPushesGetAtMostOneReplyEach) {
         Json flood = Json::object();
         flood["frames"] = std::move(frames);
         co_await peer("send", std::move(flood));
-        // A last command after the flood: once it is answered, the flood has been dealt with.
+        // The flood arrives at once, so one of it is taken on and the rest refused while it runs;
+        // once its reply is in, a last command is free to run, and its answer closes the flood.
+        co_await invocations("Complete", 1);
         Json list = command("list", "");
         const Json last = co_await exchange(std::move(list));
         EXPECT_TRUE(last["success"].get<bool>());
