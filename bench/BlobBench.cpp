@@ -1,6 +1,7 @@
 // Uploads and downloads a 256 MiB file through BlobTransfer and through curl, against Azurite in
 // the hermetic network environment, and prints how long ours takes compared with curl's (best of
 // three rounds each) and the peak resident memory of this process against a 64 MiB budget.
+#include "BlobPeerUrl.h"
 #include "async/Async.h"
 #include "transfer/BlobTransfer.h"
 
@@ -50,17 +51,6 @@ void enterHermeticEnvironment(char** argv) {
     execv(NELVO_HERMETIC_RUN, const_cast<char**>(args));
     std::perror("blob_bench: cannot start the hermetic environment");
     std::exit(125);
-}
-
-QUrl signedUrl(const QString& blob) {
-    QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(QNetworkRequest(
-        QUrl("http://127.0.0.1:7001/sas?host=nelvoaccount.blob.core.windows.net&blob=" + blob)));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    reply->deleteLater();
-    return QUrl(QString::fromUtf8(reply->readAll()), QUrl::StrictMode);
 }
 
 // Random content, written 1 MiB at a time; gives its SHA-256.
@@ -121,7 +111,7 @@ int main(int argc, char** argv) {
     const QString source = scratch.filePath("source");
     const QString copy = scratch.filePath("copy");
     const QString sha256 = makeFile(source);
-    const QUrl url = signedUrl(QStringLiteral("bench"));
+    const QUrl url = signedBlobUrl(QStringLiteral("bench"));
 
     double oursUp = 1e9, curlUp = 1e9, oursDown = 1e9, curlDown = 1e9;
     resetPeak();

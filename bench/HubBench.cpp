@@ -1,6 +1,7 @@
 // Sequential "Progress" invocations with their completions against the hub peer over TLS on the
 // production host name, inside the hermetic environment: our client's median and p99 round trip
 // next to the official Node client's against the same peer in the same run.
+#include "Figures.h"
 #include "hub/HubConnection.h"
 
 #include <QCoreApplication>
@@ -27,19 +28,6 @@ constexpr const char* token = "bench-device-token";
 constexpr const char* hubUrl = "https://api.nelvo.com/localDevice/ws";
 constexpr const char* controlPort = "7202";
 const std::string peerDir = NELVO_SOURCE_DIR "/tests/peers/hub";
-
-struct Figures {
-    double median;
-    double p99;
-};
-
-Figures figures(std::vector<double> micros) {
-    std::sort(micros.begin(), micros.end());
-    const auto at = [&](double q) {
-        return micros[std::min(micros.size() - 1, std::size_t(q * double(micros.size())))];
-    };
-    return {at(0.5), at(0.99)};
-}
 
 // Outside the environment: run this same program inside it, with the peer beside it.
 [[noreturn]] void reenterHermetic(char* self) {

@@ -48,10 +48,15 @@ protected:
         fields["command"] = line;
         return fields;
     }
-    static Task<void> pushCommand(Json command) {
+    // Once online, a shell command that runs until it is stopped, once it has started.
+    Task<Json> startLongCommand() {
+        co_await online();
+        const Json running = command("command", "", shellLine("touch started; sleep 100"));
         Json arguments = Json::array();
-        arguments.push_back(std::move(command));
+        arguments.push_back(running);
         co_await push("Command", std::move(arguments));
+        co_await appears(folder() / "started");
+        co_return running;
     }
 };
 
@@ -130,10 +135,7 @@ TEST_F(CompanionSessionTest, ARefusedProgressStopsTheCommand) {
 TEST_F(CompanionSessionTest, CancelStopsARunningCommand) {
     startCompanion();
     run([&]() -> Task<void> {
-        co_await online();
-        const Json running = command("command", "", shellLine("touch started; sleep 100"));
-        co_await pushCommand(running);
-        co_await appears(folder() / "started");
+        const Json running = co_await startLongCommand();
         Json id = Json::array({running["id"]});
         co_await push("Cancel", std::move(id));
         const Json completes = co_await invocations("Complete", 1);
@@ -147,10 +149,7 @@ TEST_F(CompanionSessionTest, CancelStopsARunningCommand) {
 TEST_F(CompanionSessionTest, AReplyCutOffByAClosedConnectionArrivesAfterTheReconnect) {
     startCompanion();
     run([&]() -> Task<void> {
-        co_await online();
-        const Json running = command("command", "", shellLine("touch started; sleep 100"));
-        co_await pushCommand(running);
-        co_await appears(folder() / "started");
+        const Json running = co_await startLongCommand();
         co_await peer("drop");
         const Json completes = co_await invocations("Complete", 1);
         EXPECT_EQ(completes[0]["arguments"][0]["id"], idOf(running));
@@ -271,7 +270,9 @@ TEST_F(CompanionSessionTest, BadAndFloodingPushesGetAtMostOneReplyEach) {
         Json flood = Json::object();
         flood["frames"] = std::move(frames);
         co_await peer("send", std::move(flood));
-        // A last command after the flood: once it is answered, the flood has been dealt with.
+        // The flood arrives at once, so one of it is taken on and the rest refused while it runs;
+        // once its reply is in, a last command is free to run, and its answer closes the flood.
+        co_await invocations("Complete", 1);
         Json list = command("list", "");
         const Json last = co_await exchange(std::move(list));
         EXPECT_TRUE(last["success"].get<bool>());

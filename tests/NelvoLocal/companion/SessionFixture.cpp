@@ -3,46 +3,15 @@
 #include "BrokerClient.h"
 #include "FolderBookmark.h"
 #include "model/DeviceHub.h"
+#include "support/HubPeerControl.h"
 
 #include <QFileSystemWatcher>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace nelvo::testing_support {
 
 namespace {
 
 constexpr std::uint16_t hubControlPort = 7201;
-
-// One line out, one line back, on a connection of its own: safe from any thread.
-Json controlRoundTrip(const Json& request) {
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket < 0)
-        throw std::runtime_error("no socket for the hub peer's control");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(hubControlPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string answer;
-    const std::string line = encodeJson(request) + "\n";
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::send(socket, line.data(), line.size(), MSG_NOSIGNAL) == ssize_t(line.size())) {
-        char buffer[4096];
-        while (answer.find('\n') == std::string::npos) {
-            const ssize_t received = ::recv(socket, buffer, sizeof buffer, 0);
-            if (received <= 0)
-                break;
-            answer.append(buffer, std::size_t(received));
-        }
-    }
-    ::close(socket);
-    if (answer.find('\n') == std::string::npos)
-        throw std::runtime_error("no answer from the hub peer to " + encodeJson(request));
-    return parseJson(answer.substr(0, answer.find('\n')));
-}
 
 // Started once for the binary: the broker forks before the suite starts any thread of its own.
 BrokerClient& broker() {
@@ -55,7 +24,7 @@ BrokerClient& broker() {
 
 Task<Json> SessionTest::peer(const char* op, Json fields) {
     fields["op"] = op;
-    auto work = [fields] { return controlRoundTrip(fields); };
+    auto work = [fields] { return test::hubPeerControl(hubControlPort, fields); };
     const Json answer = co_await runOnWorker(std::move(work));
     EXPECT_TRUE(answer.value("ok", false)) << encodeJson(fields) << " → " << encodeJson(answer);
     co_return answer;
