@@ -1,4 +1,8 @@
 #include "HeadlessFrontEnd.h"
+#include "FrontEnd.h"
+#include "config/Translations.h"
+
+#include <QCoreApplication>
 
 #include <QLoggingCategory>
 
@@ -36,6 +40,14 @@ Task<bool> HeadlessFrontEnd::confirm(Question question) {
            "command line (nelvo-local --help)",
            qUtf8Printable(question.message));
     co_return false;
+}
+
+int runHeadless(int argc, char** argv, const CompanionOptions& options, BrokerClient& broker) {
+    QCoreApplication application(argc, argv);
+    installTranslations(QCoreApplication::applicationDirPath());
+    HeadlessFrontEnd frontEnd;
+    return runCompanion(options, broker, frontEnd,
+                        [&frontEnd](CompanionModel& model) { frontEnd.attach(model); });
 }
 
 } // namespace nelvo

@@ -4,14 +4,12 @@
 #include "BrokerClient.h"
 #include "CommandLine.h"
 #include "Companion.h"
-#include "HeadlessFrontEnd.h"
+#include "FrontEnd.h"
 #include "ProcessSeal.h"
 #include "command/CommandSmokeTest.h"
 #include "config/ConnectionLog.h"
-#include "config/Translations.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -23,21 +21,6 @@ QStringList argumentsOf(int argc, char** argv) {
     for (int index = 1; index < argc; ++index)
         arguments << QString::fromLocal8Bit(argv[index]);
     return arguments;
-}
-
-// The front end: the desktop one where there is a display, none at all with --headless. This is
-// the one place that chooses; the headless path never loads Widgets or QML.
-int runFrontEnd(int argc, char** argv, const nelvo::CompanionOptions& options,
-                nelvo::BrokerClient& broker) {
-    QCoreApplication application(argc, argv);
-    nelvo::installTranslations(QCoreApplication::applicationDirPath());
-    nelvo::HeadlessFrontEnd frontEnd;
-    return nelvo::runCompanion(options, broker, frontEnd, [&](nelvo::CompanionModel& model) {
-        if (!options.headless)
-            qInfo("nelvo-local: the desktop front end is not part of this build yet; running "
-                  "without a window (as --headless)");
-        frontEnd.attach(model);
-    });
 }
 
 } // namespace
@@ -61,6 +44,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (!selfTest && !options->headless)
+        nelvo::handOverToDesktop(argv);
+
     std::optional<nelvo::BrokerClient> broker;
     try {
         broker.emplace(nelvo::BrokerClient::start(nelvo::InstallLayout::ofRunningCompanion()));
@@ -76,5 +62,5 @@ int main(int argc, char** argv) {
         const nelvo::CommandClient client([&broker] { return broker->startCommandService(); });
         nelvo::CommandSmokeTest(client).start();
     }
-    return runFrontEnd(argc, argv, *options, *broker);
+    return nelvo::runFrontEnd(argc, argv, *options, *broker);
 }

@@ -35,8 +35,9 @@ QString busCall(const QStringList& arguments, bool mustAnswer = true) {
                 QStringList{QStringLiteral("call"), QStringLiteral("--session")} + arguments);
     EXPECT_TRUE(QTest::qWaitFor([&] { return gdbus.state() == QProcess::NotRunning; }, 20000));
     const QByteArray errors = gdbus.readAllStandardError();
-    if (mustAnswer)
+    if (mustAnswer) {
         EXPECT_TRUE(errors.isEmpty()) << errors.constData();
+    }
     return QString::fromUtf8(gdbus.readAllStandardOutput());
 }
 

@@ -46,6 +46,12 @@ QObject* findByProperty(QObject* root, const char* name, const QVariant& value) 
     return nullptr;
 }
 
+// A picture of a window that never appeared would be a blank file that looks like a result.
+void waitUntilShown(QWindow* window) {
+    if (!QTest::qWaitForWindowExposed(window))
+        qFatal("a window to photograph was never shown");
+}
+
 class Shots {
 public:
     Shots(DesktopFrontEnd& frontEnd, CompanionModel& model, QDir output)
@@ -54,7 +60,7 @@ public:
     void take(const QString& name) {
         frontEnd_.showWindow();
         QQuickWindow* window = frontEnd_.windows()->window();
-        QTest::qWaitForWindowExposed(window);
+        waitUntilShown(window);
         QTest::qWait(200);
         window->grabWindow().save(output_.filePath(name + QStringLiteral(".png")));
     }
@@ -89,7 +95,7 @@ public:
         frontEnd_.showWindow();
         // Hover the first row's remove button, as a pointer would.
         QQuickWindow* window = frontEnd_.windows()->window();
-        QTest::qWaitForWindowExposed(window);
+        waitUntilShown(window);
         QQuickItem* remove =
             itemWith(window->contentItem(), "tooltip", QStringLiteral("Remove folder"));
         const QPointF centre =
@@ -104,7 +110,7 @@ public:
             if (auto* dialog = qobject_cast<QQuickWindow*>(window);
                 dialog && dialog->isVisible() &&
                 findByProperty(dialog, "objectName", QStringLiteral("questionCard"))) {
-                QTest::qWaitForWindowExposed(dialog);
+                waitUntilShown(dialog);
                 dialog->grabWindow().save(
                     output_.filePath(scheme + QStringLiteral("-full-access-question.png")));
                 dialog->close();
