@@ -1,9 +1,9 @@
 #include "HeadlessFrontEnd.h"
+
 #include "FrontEnd.h"
 #include "config/Translations.h"
 
 #include <QCoreApplication>
-
 #include <QLoggingCategory>
 
 namespace nelvo {

@@ -28,9 +28,8 @@ void handOverToDesktop(char** argv) {
         return;
     }
     try {
-        const FileDescriptor desktop =
-            openTrustedProgram(InstallLayout::ofRunningCompanion().companion.parent_path() /
-                               "nelvo-local-desktop");
+        const FileDescriptor desktop = openTrustedProgram(
+            InstallLayout::ofRunningCompanion().companion.parent_path() / "nelvo-local-desktop");
         if (desktop.valid()) {
             ::fexecve(desktop.get(), argv, environ);
             std::fprintf(stderr, "nelvo-local: cannot start the desktop front end: %s\n",
