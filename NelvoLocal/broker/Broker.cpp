@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 
 namespace nelvo::Broker {
 
@@ -42,10 +41,6 @@ struct Helpers {
     // Why the command service could not be taken, given to every request for it.
     FileFailure::Case commandServiceUnavailable = FileFailure::io;
     FileDescriptor launcher; // a sealed copy, handed to each command service
-    // The companion must run from its file, where it finds its installation; it is held open and
-    // started only if its file has not changed since.
-    FileDescriptor companion;
-    struct stat companionTaken {};
 };
 
 template <typename Take>
@@ -66,20 +61,7 @@ Helpers takeHelpers(const InstallLayout& layout) {
         &helpers.commandServiceUnavailable);
     helpers.launcher = takeIfAvailable(
         [&] { return InstalledProgram::sealedCopy(layout.programs / launcherProgram, false); });
-    helpers.companion = takeIfAvailable([&] { return openTrustedProgram(layout.companion); });
-    if (helpers.companion.valid() && ::fstat(helpers.companion.get(), &helpers.companionTaken) != 0)
-        helpers.companion.reset();
     return helpers;
-}
-
-bool unchangedSinceTaken(const Helpers& helpers) {
-    struct stat now {};
-    const struct stat& then = helpers.companionTaken;
-    return ::fstat(helpers.companion.get(), &now) == 0 && now.st_size == then.st_size &&
-           now.st_mode == then.st_mode && now.st_uid == then.st_uid &&
-           now.st_mtim.tv_sec == then.st_mtim.tv_sec &&
-           now.st_mtim.tv_nsec == then.st_mtim.tv_nsec &&
-           now.st_ctim.tv_sec == then.st_ctim.tv_sec && now.st_ctim.tv_nsec == then.st_ctim.tv_nsec;
 }
 
 void startCommandService(int channel, const Helpers& helpers) {
@@ -100,20 +82,23 @@ void startCommandService(int channel, const Helpers& helpers) {
     replyOk(channel, companionEnd.get());
 }
 
-void relaunch(int channel, const InstallLayout& layout, const Helpers& helpers,
-              const Json& request) {
+// A relaunch exists to start the build installed since the companion started, so the companion is
+// opened now, not when the broker was forked; it gets the same check as every program the broker
+// starts, and the checked descriptor is what runs.
+void relaunch(int channel, const InstallLayout& layout, const Json& request) {
     std::vector<std::string> arguments{layout.companion.string()};
     for (const Json& argument : json_field::array(request, "arguments")) {
         if (!argument.is_string())
             throw RecordError("\"arguments\" holds a value that is not text");
         arguments.push_back(argument.get<std::string>());
     }
-    if (!helpers.companion.valid() || !unchangedSinceTaken(helpers)) {
-        std::fprintf(stderr, "nelvo-local: not starting %s: changed since the companion started\n",
+    const FileDescriptor companion = openTrustedProgram(layout.companion);
+    if (!companion.valid()) {
+        std::fprintf(stderr, "nelvo-local: not starting %s: it is not installed\n",
                      layout.companion.c_str());
         throw FileFailure(FileFailure::io);
     }
-    InstalledProgram::start(helpers.companion, arguments, {}, true);
+    InstalledProgram::start(companion, arguments, {}, true);
     replyOk(channel);
 }
 
@@ -126,7 +111,7 @@ void handle(int channel, const InstallLayout& layout, const Helpers& helpers,
         if (kind == "commandService")
             return startCommandService(channel, helpers);
         if (kind == "relaunch")
-            return relaunch(channel, layout, helpers, request);
+            return relaunch(channel, layout, request);
         throw RecordError("unknown broker request");
     } catch (...) {
         const FileFailure failure = FileFailure::of(std::current_exception());

@@ -80,11 +80,21 @@ TEST_F(BrokerTest, RelaunchStartsTheCompanionInItsOwnSession) {
     EXPECT_EQ(recorded(), "started --from-relaunch two words new-session no-socket closed-above\n");
 }
 
-// The companion runs from its file; rewritten since the broker took it, it is not started.
-TEST_F(BrokerTest, RelaunchRefusesACompanionChangedSinceTheStart) {
+// A package upgrade puts a new file in the companion's place while it runs: the relaunch starts
+// that one. One that anybody else may write to is refused like any other program.
+TEST_F(BrokerTest, RelaunchStartsTheBuildInstalledSinceTheStart) {
     install(layout_.companion);
     BrokerClient broker = BrokerClient::start(layout_);
-    fs::copy_file("/bin/true", layout_.companion, fs::copy_options::overwrite_existing);
+    fs::rename(layout_.companion, base_ / "old-build");
+    install(layout_.companion);
+    broker.relaunch({"--new"});
+    EXPECT_EQ(recorded(), "started --new new-session no-socket closed-above\n");
+}
+
+TEST_F(BrokerTest, RelaunchRefusesACompanionOthersMayRewrite) {
+    install(layout_.companion);
+    BrokerClient broker = BrokerClient::start(layout_);
+    fs::permissions(layout_.companion, fs::perms(0777));
     EXPECT_THROW(broker.relaunch({}), FileFailure);
     EXPECT_EQ(recorded(std::chrono::milliseconds(300)), "");
 }
