@@ -109,7 +109,9 @@ async function main() {
         clearTimeout(timer);
         browser.kill("SIGTERM");
         await new Promise((resolve) => browser.exitCode !== null ? resolve() : browser.on("exit", resolve));
-        fs.rmSync(profile, { recursive: true, force: true });
+        // Chromium's helper processes outlive the browser process by a moment and may still write
+        // to the profile; removing it retries until they are gone.
+        fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     }
 }
 
