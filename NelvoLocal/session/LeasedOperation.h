@@ -28,8 +28,8 @@ Task<T> operationUnlessCancelled(std::shared_ptr<CommandCancellation> cancellati
 // `progressInterval` a progress ping goes out: true extends the lease from the ping's sending
 // instant, false ends it at once, a failure leaves it as it is. When the lease ends, or the
 // calling task is cancelled, the command's flag is set and the operation's task is cancelled;
-// the call then ends with `cancelled` even if the operation still produced a value. The
-// operation's own errors pass through unchanged. Main thread.
+// the call then ends with `cancelled` whatever the operation still produced or failed with. The
+// errors of an operation nobody stopped pass through unchanged. Main thread.
 template <typename T>
 Task<T> run(Instant acceptedOn, std::shared_ptr<CommandCancellation> cancellation,
             Duration leaseDuration, Duration progressInterval, std::function<Task<bool>()> progress,
@@ -66,7 +66,10 @@ Task<T> run(Instant acceptedOn, std::shared_ptr<CommandCancellation> cancellatio
             outcome.setError(std::current_exception());
         }
     }
-    if (!outcome.isError() && cancellation->isCancelled())
+    // Once stopped, whatever the operation produced or failed with is a consequence of the stop
+    // (a shell command's service, for one, can only say its connection went away): the server
+    // hears `cancelled`, whose text tells the user to check what changed before it stopped.
+    if (cancellation->isCancelled())
         outcome.setError(std::make_exception_ptr(FileFailure(FileFailure::cancelled)));
     progressTask.cancel();
     lease->stop();

@@ -117,8 +117,8 @@ TEST_F(CompanionSessionTest, AShellCommandAnswersWithItsOutputAndExitCode) {
     });
 }
 
-// A running shell command that is stopped cannot say what it changed: its reply says the outcome
-// is unconfirmed.
+// A running shell command that is stopped cannot say what it changed: its reply says it was
+// stopped, whose text asks the user to check the folder.
 TEST_F(CompanionSessionTest, ARefusedProgressStopsTheCommand) {
     startCompanion();
     run([&]() -> Task<void> {
@@ -128,7 +128,7 @@ TEST_F(CompanionSessionTest, ARefusedProgressStopsTheCommand) {
         Json shell = command("command", "", shellLine("sleep 100"));
         const Json reply = co_await exchange(std::move(shell), 90s);
         EXPECT_FALSE(reply["success"].get<bool>()) << reply;
-        EXPECT_EQ(reply["error"], "file_operation_failed");
+        EXPECT_EQ(reply["error"], "cancelled");
     });
 }
 
@@ -140,7 +140,7 @@ TEST_F(CompanionSessionTest, CancelStopsARunningCommand) {
         co_await push("Cancel", std::move(id));
         const Json completes = co_await invocations("Complete", 1);
         EXPECT_EQ(completes[0]["arguments"][0]["id"], idOf(running));
-        EXPECT_EQ(completes[0]["arguments"][0]["error"], "file_operation_failed");
+        EXPECT_EQ(completes[0]["arguments"][0]["error"], "cancelled");
     });
 }
 

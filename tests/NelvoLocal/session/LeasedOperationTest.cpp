@@ -123,6 +123,22 @@ TEST_F(LeasedOperationTest, OperationErrorsPassThroughUnchanged) {
     EXPECT_FALSE(cancellation->isCancelled());
 }
 
+// A stopped operation often fails because it was stopped (a shell command's service only sees its
+// connection go away); that failure is still reported as the stop.
+TEST_F(LeasedOperationTest, AStoppedOperationThatFailsEndsCancelled) {
+    auto task = runLease(start, [this]() -> Task<int> {
+        co_await Clock::current().sleepFor(3s);
+        cancellation->cancel();
+        throw FileFailure(FileFailure::io);
+    });
+    try {
+        waitFor(task);
+        ADD_FAILURE() << "no error";
+    } catch (const FileFailure& failure) {
+        EXPECT_EQ(failure.kind(), FileFailure::cancelled);
+    }
+}
+
 struct ExpiryCase {
     const char* name;
     Duration acceptedBeforeStart;
@@ -185,7 +201,7 @@ TEST(LeasedOperationRealTime, PingsExtendAndSilenceExpires) {
 
     const auto silent = steady_clock::now();
     auto dropped = std::make_shared<CommandCancellation>();
-    EXPECT_THROW(waitFor(runFor(1min, Answer::fail, dropped)), TaskCancelled);
+    EXPECT_THROW(waitFor(runFor(1min, Answer::fail, dropped)), FileFailure);
     EXPECT_TRUE(dropped->isCancelled());
     EXPECT_GE(steady_clock::now() - silent, 1s);
     EXPECT_LT(steady_clock::now() - silent, 30s);
