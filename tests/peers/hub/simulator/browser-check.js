@@ -31,11 +31,41 @@ const inPage = `(async () => {
     return { entries: [...document.querySelectorAll("#entries li")].map((li) => li.textContent) };
 })()`;
 
+// Chromium starts helper processes (zygotes, renderers, its crash handler) that outlive the browser
+// process and keep writing to the profile; it runs in a process group of its own, which is ended
+// as a whole, and the profile is removed once nothing of the group is left.
+function groupAlive(browser) {
+    try {
+        process.kill(-browser.pid, 0);
+        return true;
+    } catch {
+        return false;
+    }
+}
+
+function endBrowser(browser, signal) {
+    try {
+        process.kill(-browser.pid, signal);
+    } catch {
+        // already gone
+    }
+}
+
+async function browserGone(browser) {
+    endBrowser(browser, "SIGTERM");
+    for (let tries = 0; groupAlive(browser) && tries < 50; ++tries)
+        await new Promise((resolve) => setTimeout(resolve, 100));
+    endBrowser(browser, "SIGKILL");
+    // A killed helper that nobody has reaped yet still counts as alive: wait a bounded while.
+    for (let tries = 0; groupAlive(browser) && tries < 250; ++tries)
+        await new Promise((resolve) => setTimeout(resolve, 20));
+}
+
 function startBrowser(profile) {
     const browser = spawn("chromium", [
         "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
         `--user-data-dir=${profile}`, "--remote-debugging-port=0", "about:blank",
-    ], { stdio: ["ignore", "ignore", "pipe"] });
+    ], { stdio: ["ignore", "ignore", "pipe"], detached: true });
     const endpoint = new Promise((resolve, reject) => {
         let text = "";
         browser.stderr.on("data", (chunk) => {
@@ -84,7 +114,7 @@ async function main() {
     const { browser, endpoint } = startBrowser(profile);
     const timer = setTimeout(() => {
         console.log(`FAIL browser: no answer within ${limitMs / 1000} s`);
-        browser.kill("SIGKILL");
+        endBrowser(browser, "SIGKILL");
         process.exit(1);
     }, limitMs);
     try {
@@ -107,11 +137,8 @@ async function main() {
         session.close();
     } finally {
         clearTimeout(timer);
-        browser.kill("SIGTERM");
-        await new Promise((resolve) => browser.exitCode !== null ? resolve() : browser.on("exit", resolve));
-        // Chromium's helper processes outlive the browser process by a moment and may still write
-        // to the profile; removing it retries until they are gone.
-        fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+        await browserGone(browser);
+        fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
     }
 }
 
