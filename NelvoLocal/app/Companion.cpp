@@ -24,6 +24,15 @@ namespace {
 // A relaunched companion waits this long for the old one to leave the bus.
 constexpr int handOverLimitMs = 30 * 1000;
 
+// Under the user unit, systemd starts the new build: it ends every process of the unit's control
+// group once the main one exits, a companion the broker started included. The unit restarts on
+// this status.
+constexpr int restartByUnitStatus = 75;
+
+bool startedByUnit() {
+    return qEnvironmentVariable("NELVO_LOCAL_UNIT") == QLatin1String("1");
+}
+
 int fail(const QString& text, int status = 1) {
     std::fprintf(stderr, "nelvo-local: %s\n", qUtf8Printable(text));
     return status;
@@ -98,7 +107,7 @@ std::vector<std::string> CompanionOptions::relaunchArguments() const {
 }
 
 int runCompanion(const CompanionOptions& options, BrokerClient& broker, Prompts& frontEnd,
-                 const std::function<void(CompanionModel&)>& attach) {
+                 bool frontEndAsks, const std::function<void(CompanionModel&)>& attach) {
     std::optional<QDBusConnection> bus = session_bus::connect();
     if (!bus)
         return fail(session_bus::missingBus());
@@ -124,20 +133,28 @@ int runCompanion(const CompanionOptions& options, BrokerClient& broker, Prompts&
         presets, program, installed_build::infoPath(QCoreApplication::applicationDirPath()));
     services.connectCommandService = connectCommandService;
     services.selfTest = [&smokeTest] { return smokeTest.verify(); };
-    services.relaunch = [&broker, arguments = options.relaunchArguments()]() -> Task<void> {
-        auto work = [&broker, arguments] { broker.relaunch(arguments); };
-        co_await runOnWorker(std::move(work));
-    };
+    int exitStatus = 0;
+    if (startedByUnit())
+        services.relaunch = [&exitStatus]() -> Task<void> {
+            exitStatus = restartByUnitStatus;
+            co_return;
+        };
+    else
+        services.relaunch = [&broker, arguments = options.relaunchArguments()]() -> Task<void> {
+            auto work = [&broker, arguments] { broker.relaunch(arguments); };
+            co_await runOnWorker(std::move(work));
+        };
     CompanionModel model(std::move(services));
     attach(model);
-    CompanionService service(model, presets, options.headless);
+    CompanionService service(model, presets, !frontEndAsks);
     if (!bus->registerObject(bus::objectPath, &service, QDBusConnection::ExportAllSlots))
         return fail(QStringLiteral("cannot offer the companion on the session bus"));
 
     model.startUp();
     if (options.link)
         model.open(*options.link);
-    return QCoreApplication::exec();
+    const int status = QCoreApplication::exec();
+    return status != 0 ? status : exitStatus;
 }
 
 } // namespace nelvo

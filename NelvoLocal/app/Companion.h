@@ -27,9 +27,10 @@ struct CompanionOptions {
 
 // Runs the one companion of this login session with `frontEnd` answering its questions and
 // `attach` connecting the front end to the model; a second start hands its link (or its wish to
-// see the window) to the running one and ends. Returns the exit status. Needs the application
-// object and the broker, forked before any thread existed.
+// see the window) to the running one and ends. `frontEndAsks`: the front end shows questions to
+// the user (a window); otherwise the command line asks them on its terminal. Returns the exit
+// status. Needs the application object and the broker, forked before any thread existed.
 int runCompanion(const CompanionOptions& options, BrokerClient& broker, Prompts& frontEnd,
-                 const std::function<void(CompanionModel&)>& attach);
+                 bool frontEndAsks, const std::function<void(CompanionModel&)>& attach);
 
 } // namespace nelvo

@@ -4,6 +4,7 @@
 #include "LinkCheck.h"
 #include "StatusJson.h"
 #include "async/SignalWait.h"
+#include "pairing/PairingCode.h"
 #include "pairing/PairingLink.h"
 
 #include <QCoreApplication>
@@ -96,19 +97,30 @@ bool CompanionService::Pair(const QString& link, bool confirmed, bool keepFolder
         return false;
     if (const std::optional<QString> problem = linkProblem(link))
         return refuse(*problem), false;
-    if (!PairingLink::code(link))
+    const std::optional<QString> text = PairingLink::code(link);
+    if (!text)
         return refuse(QStringLiteral("not a pairing link")), false;
     if (model_.connecting())
         return refuse(QStringLiteral("a pairing is already in progress")), false;
-    answerLater([this, link, confirmed, keepFolders](QDBusMessage request) -> Task<void> {
-        if (confirmed) {
-            presets_.preset(Question::Kind::pairing, true);
-            presets_.preset(Question::Kind::keepFolders, keepFolders);
+    // Answers given on the terminal hold for this link's code only: another link opened
+    // meanwhile (a second start, a web page) is asked about by the front end.
+    const std::optional<PairingCode> code = PairingCode::decode(*text);
+    const QString subject = code ? code->fingerprint() : QString();
+    answerLater([this, link, subject, confirmed, keepFolders](QDBusMessage request) -> Task<void> {
+        // Checked again: a pairing may have begun since the request arrived, and this one would
+        // otherwise be ignored and answered with that pairing's outcome.
+        if (model_.connecting()) {
+            refuseLater(request, QStringLiteral("a pairing is already in progress"));
+            co_return;
+        }
+        std::optional<PresetPrompts::Preset> pairing, keep;
+        if (confirmed && !subject.isEmpty()) {
+            pairing.emplace(presets_.preset(Question::Kind::pairing, subject, true));
+            keep.emplace(presets_.preset(Question::Kind::keepFolders, subject, keepFolders));
         }
         const SignalWait<bool> finished(&model_, &CompanionModel::pairingFinished);
         model_.open(link);
         const bool paired = co_await finished;
-        presets_.clear();
         if (paired)
             reply(request, true);
         else
@@ -124,12 +136,10 @@ QString CompanionService::AddFolder(const QString& path) {
     if (!chosen.isAbsolute() || !chosen.isDir())
         return refuse(QStringLiteral("not a directory: %1").arg(path)), QString();
     answerLater([this, path = chosen.absoluteFilePath()](QDBusMessage request) -> Task<void> {
-        const qsizetype before = model_.folders().size();
-        presets_.presetFolder(path);
-        co_await model_.addFolder();
-        presets_.clear();
-        if (model_.folders().size() > before)
-            reply(request, QString::fromStdString(model_.folders().back().id.text()));
+        const PresetPrompts::Preset folder = presets_.presetFolder(path);
+        const std::optional<Uuid> added = co_await model_.addFolder();
+        if (added)
+            reply(request, QString::fromStdString(added->text()));
         else
             refuseLater(request, model_.status());
     });
@@ -151,9 +161,13 @@ void CompanionService::SetAccess(const QString& id, const QString& access, bool 
             QStringLiteral("full access is not available: %1").arg(model_.commandStatus()));
     answerLater(
         [this, folder = *folder, level = *level, confirmed](QDBusMessage request) -> Task<void> {
-            presets_.preset(Question::Kind::fullAccess, confirmed);
+            // Where the front end can ask, it asks; the command line's answer counts only where
+            // it asked on its terminal.
+            std::optional<PresetPrompts::Preset> answer;
+            if (questionsOnTerminal_)
+                answer.emplace(presets_.preset(Question::Kind::fullAccess,
+                                               QString::fromStdString(folder.text()), confirmed));
             co_await model_.setAccess(folder, level);
-            presets_.clear();
             const auto found =
                 std::find_if(model_.folders().begin(), model_.folders().end(),
                              [&folder](const ApprovedFolder& f) { return f.id == folder; });

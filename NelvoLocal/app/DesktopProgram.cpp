@@ -17,7 +17,7 @@ int runFrontEnd(int argc, char** argv, const CompanionOptions& options, BrokerCl
     QApplication::setQuitOnLastWindowClosed(false);
     installTranslations(QCoreApplication::applicationDirPath());
     DesktopFrontEnd frontEnd;
-    return runCompanion(options, broker, frontEnd,
+    return runCompanion(options, broker, frontEnd, true,
                         [&frontEnd](CompanionModel& model) { frontEnd.attach(model); });
 }
 

@@ -46,7 +46,7 @@ int runHeadless(int argc, char** argv, const CompanionOptions& options, BrokerCl
     QCoreApplication application(argc, argv);
     installTranslations(QCoreApplication::applicationDirPath());
     HeadlessFrontEnd frontEnd;
-    return runCompanion(options, broker, frontEnd,
+    return runCompanion(options, broker, frontEnd, false,
                         [&frontEnd](CompanionModel& model) { frontEnd.attach(model); });
 }
 

@@ -48,6 +48,7 @@ CompanionModel::CompanionModel(Services services, QObject* parent)
     runtime_.accepted = stored_.acceptedCommands().value_or(AcceptedCommands());
     if (services_.stagingDirectory.isEmpty())
         services_.stagingDirectory = stagingDirectory();
+    resetStagingDirectory(services_.stagingDirectory);
 }
 
 CompanionModel::~CompanionModel() {

@@ -89,7 +89,6 @@ public:
     static Services systemServices(Prompts& prompts, const QString& program,
                                    const QString& buildInfoPath);
 
-    // Reads the stored folders, pause switch and accepted command ids.
     // Reads the stored folders, pause switch and accepted command ids. Nothing runs until
     // startUp(), so that front ends can attach first.
     explicit CompanionModel(Services services, QObject* parent = nullptr);
@@ -144,11 +143,13 @@ public:
     void cancelCurrentCommand();
 
     // Approved folders.
-    Task<void> addFolder();
+    // The new folder's id, or nothing when no folder was added.
+    Task<std::optional<Uuid>> addFolder();
     Task<void> setAccess(Uuid id, FolderAccess access);
     void removeFolder(const Uuid& id);
-    // After pairing with `server`: keep the folders (lowered to Can view) or remove them.
-    Task<void> confirmFolders(QUrl server);
+    // After pairing with `server`: keep the folders (lowered to Can view) or remove them. The
+    // question's subject is the pairing code's fingerprint.
+    Task<void> confirmFolders(QUrl server, QString subject = {});
 
     // Start-up: the safety check, then the stored connection, then pairing, the connection loop or
     // the window. Also starts watching for a newly installed build. Call once.
@@ -163,7 +164,7 @@ public:
     void open(QUrl link);
     void open(const QString& link);
     Task<void> pairPending();
-    Task<bool> confirmPairing(PairingCode code);
+    Task<bool> confirmPairing(const PairingCode& code);
     // The device token the server issues for `code`; throws ConnectionError or TimedOut.
     Task<QString> enroll(PairingCode code);
     // Asks the server to unpair, then forgets; offline or refused, access is paused instead.

@@ -7,7 +7,7 @@
 
 namespace nelvo {
 
-Task<void> CompanionModel::addFolder() {
+Task<std::optional<Uuid>> CompanionModel::addFolder() {
     const auto atLimit = [this] {
         if (folders_.size() < ApprovedFolder::maxCount)
             return false;
@@ -15,11 +15,11 @@ Task<void> CompanionModel::addFolder() {
         return true;
     };
     if (atLimit())
-        co_return;
+        co_return std::nullopt;
     const std::optional<QString> path =
         co_await services_.prompts->chooseFolder(Texts::folderChoice());
     if (!path || path->isEmpty())
-        co_return;
+        co_return std::nullopt;
     auto work = [chosen = QFile::encodeName(*path).toStdString()]() -> std::optional<std::string> {
         try {
             return makeBookmark(chosen);
@@ -30,18 +30,20 @@ Task<void> CompanionModel::addFolder() {
     const std::optional<std::string> bookmark = co_await runOnWorker(std::move(work));
     if (!bookmark) {
         setStatus(Status::folderNotApproved);
-        co_return;
+        co_return std::nullopt;
     }
     // Other front ends may have added folders while the picker was open; the limit still holds.
     if (atLimit())
-        co_return;
+        co_return std::nullopt;
+    const Uuid id = Uuid::random();
     ApprovedFolders next = folders_;
-    next.append({.id = Uuid::random(),
+    next.append({.id = id,
                  .name = ApprovedFolder::nameFor(*path),
                  .bookmark = QByteArray::fromStdString(*bookmark),
                  .writable = false,
                  .commands = false});
     setFolders(std::move(next));
+    co_return id;
 }
 
 Task<void> CompanionModel::setAccess(Uuid id, FolderAccess access) {
@@ -56,7 +58,9 @@ Task<void> CompanionModel::setAccess(Uuid id, FolderAccess access) {
     }
     if (!commandsAvailable_)
         co_return;
-    if (!co_await services_.prompts->confirm(Texts::fullAccess(folders_[index].name)))
+    Question question = Texts::fullAccess(folders_[index].name);
+    question.subject = QString::fromStdString(id.text());
+    if (!co_await services_.prompts->confirm(std::move(question)))
         co_return;
     // The list may have changed while the question was open: write to the folder that was asked
     // about, wherever it is now, and never to whatever took its place.
@@ -81,10 +85,12 @@ void CompanionModel::removeFolder(const Uuid& id) {
     setFolders(std::move(next));
 }
 
-Task<void> CompanionModel::confirmFolders(QUrl server) {
+Task<void> CompanionModel::confirmFolders(QUrl server, QString subject) {
     if (folders_.isEmpty())
         co_return;
-    if (!co_await services_.prompts->confirm(Texts::keepFolders(server))) {
+    Question question = Texts::keepFolders(server);
+    question.subject = std::move(subject);
+    if (!co_await services_.prompts->confirm(std::move(question))) {
         setFolders({});
         co_return;
     }

@@ -66,7 +66,7 @@ Task<void> CompanionModel::pairPending() {
         runtime_.pendingRecovery = {};
         runtime_.connection = std::move(enrolled);
         setPaired(true);
-        co_await confirmFolders(code->baseURL);
+        co_await confirmFolders(code->baseURL, code->fingerprint());
         setPaused(false);
         setLaunchAtLogin(true);
         setStatus(Status::connecting);
@@ -81,8 +81,10 @@ Task<void> CompanionModel::pairPending() {
     emit pairingFinished(enrolled.has_value());
 }
 
-Task<bool> CompanionModel::confirmPairing(PairingCode code) {
-    co_return co_await services_.prompts->confirm(Texts::pairing(code.baseURL));
+Task<bool> CompanionModel::confirmPairing(const PairingCode& code) {
+    Question question = Texts::pairing(code.baseURL);
+    question.subject = code.fingerprint();
+    co_return co_await services_.prompts->confirm(std::move(question));
 }
 
 Task<QString> CompanionModel::enroll(PairingCode code) {

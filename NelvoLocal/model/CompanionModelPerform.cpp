@@ -121,7 +121,9 @@ Task<FileResult> CompanionModel::withFolder(Uuid id, FolderWork body) {
     if (index < 0)
         throw FileFailure(FileFailure::accessDenied);
     const std::string bookmark = folders_[index].bookmark.toStdString();
-    // Held open until the work ends, so the folder cannot be swapped while in use.
+    // The resolved folder stays open until the work ends; the work itself reaches the folder by
+    // its path again, each step refusing links, so a folder replaced by another meanwhile is
+    // refused only where a link took its place.
     auto resolve = [bookmark] {
         return std::make_shared<ResolvedFolder>(resolveBookmark(bookmark));
     };

@@ -26,6 +26,9 @@ Task<void> CompanionModel::watchBuilds(std::optional<QString> running) {
         if (!installed || (running && *running == *installed))
             continue;
         if (readyForRestart()) {
+            // Set now, not when the task first runs: a command arriving in between would be
+            // accepted and then lost with this process.
+            runtime_.relaunching = true;
             keep(spawn(relaunch()));
             co_return;
         }

@@ -17,6 +17,9 @@ struct Question {
     QString detail;
     QString confirmButton;
     QString declineButton;
+    // What exactly is asked about (the pairing code's fingerprint, the folder's id), so that an
+    // answer given in advance for one pairing or one folder never answers another. Never shown.
+    QString subject = {};
 };
 
 // What a folder picker shows.

@@ -5,6 +5,8 @@
 #include "Json.h"
 #include "PairingServer.h"
 
+#include <QCryptographicHash>
+
 namespace nelvo {
 
 namespace {
@@ -43,6 +45,14 @@ std::optional<PairingCode> PairingCode::decode(const QString& text) {
     if (!code || characterCount(code->pairingToken) != tokenLength)
         return std::nullopt;
     return code;
+}
+
+QString PairingCode::fingerprint() const {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(baseURL.toEncoded());
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(pairingToken.toUtf8());
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 } // namespace nelvo

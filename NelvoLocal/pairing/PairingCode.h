@@ -17,6 +17,9 @@ struct PairingCode {
     // length.
     static std::optional<PairingCode> decode(const QString& text);
 
+    // Tells this code apart from any other without revealing its token.
+    QString fingerprint() const;
+
     friend bool operator==(const PairingCode&, const PairingCode&) = default;
 };
 

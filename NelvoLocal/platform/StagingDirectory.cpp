@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -33,6 +34,20 @@ void prepareStagingDirectory(const QString& path) {
     // Ours, but perhaps made by a tool that left it open to others.
     if ((info.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot close the staging folder");
+}
+
+void resetStagingDirectory(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == ::geteuid()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(name.toStdString(), ignored);
+    }
+    try {
+        prepareStagingDirectory(path);
+    } catch (const std::system_error&) {
+    }
 }
 
 } // namespace nelvo

@@ -13,4 +13,9 @@ QString stagingDirectory();
 // directory or a link there first: that is refused (std::system_error), never used.
 void prepareStagingDirectory(const QString& path);
 
+// Removes and recreates the staging folder at start: a run that crashed or quit in the middle of a
+// transfer leaves full copies of files there. Only a directory of this user's own is removed
+// (links inside are removed, never followed); any failure is left for the next command to meet.
+void resetStagingDirectory(const QString& path);
+
 } // namespace nelvo

@@ -145,11 +145,33 @@ TEST_F(CommandExecutionTest, AStaleBookmarkIsRenewedAndStored) {
     EXPECT_EQ(model().folders().at(0).bookmark, renewed);
 }
 
+// A run that ended mid-transfer leaves copies of files in the staging folder; a new start removes
+// them, and removes a link left there without touching what it points to.
+TEST_F(CommandExecutionTest, WhatAnEarlierRunLeftInTheStagingFolderGoesAtStart) {
+    const QString outside = directory(QStringLiteral("outside")) + QStringLiteral("/keep.txt");
+    writeFile(outside, "not ours to remove");
+    model();
+    const QString staging = stagingDirectory();
+    ASSERT_TRUE(QDir().mkpath(staging + QStringLiteral("/left/deeper")));
+    writeFile(staging + QStringLiteral("/copy.bin"), "a copy of a file");
+    writeFile(staging + QStringLiteral("/left/deeper/copy.bin"), "another");
+    ASSERT_TRUE(QFile::link(outside, staging + QStringLiteral("/link")));
+
+    restart();
+    model();
+    EXPECT_TRUE(QDir(staging).exists());
+    EXPECT_TRUE(QDir(staging).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                      QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QFile::exists(outside));
+}
+
 // A link planted where the staging folder belongs would send file contents elsewhere.
 TEST_F(CommandExecutionTest, AStagingFolderThatIsALinkIsNotUsed) {
     const ApprovedFolder docs = approveDirectory(QStringLiteral("Docs"), FolderAccess::view);
     writeFile(directory(QStringLiteral("Docs")) + QStringLiteral("/report.txt"), "private");
     const QString elsewhere = directory(QStringLiteral("elsewhere"));
+    // Planted after the start, which made a real folder there.
+    ASSERT_TRUE(QDir(stagingDirectory()).removeRecursively());
     ASSERT_TRUE(QFile::link(elsewhere, stagingDirectory()));
 
     DeviceCommand read = command(docs, "read", "report.txt");

@@ -62,7 +62,7 @@ void ModelTest::TearDown() {
 CompanionModel& ModelTest::model() {
     if (!model_) {
         CompanionModel::Services services{
-            .prompts = &prompts,
+            .prompts = modelPrompts ? modelPrompts : &prompts,
             .settingsPath = settingsPath(),
             .computerName = [this] { return computerName; },
             .saveConnection = [this](Connection connection) -> Task<void> {

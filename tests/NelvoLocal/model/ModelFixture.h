@@ -103,6 +103,8 @@ protected:
     ScopedClock scope{clock};
     QTemporaryDir scratch;
     PromptsDouble prompts;
+    // What the model asks instead, when set (it may pass questions on to `prompts`).
+    Prompts* modelPrompts = nullptr;
     QString computerName = QStringLiteral("Workstation");
     std::vector<Connection> savedConnections;
     bool saveFails = false;

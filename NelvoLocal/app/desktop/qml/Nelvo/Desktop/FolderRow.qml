@@ -29,9 +29,13 @@ CardRow {
             maximumLineCount: 1
             textFormat: Text.PlainText
             HoverHandler { id: nameHover }
-            ToolTip.visible: nameHover.hovered
-            ToolTip.delay: 600
-            ToolTip.text: row.folder.name
+            ToolTip {
+                visible: nameHover.hovered
+                delay: 600
+                text: row.folder.name
+                // A folder named like markup is shown as written, as in the row itself.
+                Component.onCompleted: contentItem.textFormat = Text.PlainText
+            }
         }
     }
     RowLayout {
