@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -163,4 +164,83 @@ TEST(FolderWrite, CancelledDuringCopyLeavesTheTargetUntouched) {
     EXPECT_EQ(outcome.failure, FileFailure::cancelled);
     EXPECT_EQ(readText(target), "old");
     EXPECT_TRUE(temporaryFiles(folder.root()).empty());
+}
+
+// The staging "file" is a pipe fed by this test, so the target changes while the copy is provably
+// running. Whichever look at the target comes after the change must refuse the write.
+TEST(FolderWrite, TargetChangedDuringTheCopyIsAConflict) {
+    std::signal(SIGPIPE, SIG_IGN); // the copy may stop reading once the conflict is known
+    TestFolder folder;
+    const auto target = folder.root() / "a.txt";
+    writeText(target, "old");
+    const auto staging = folder.staging();
+    ASSERT_EQ(::mkfifo(staging.c_str(), 0600), 0);
+    const std::string content(3 * FolderFiles::copyBufferBytes, 'x');
+
+    Outcome outcome;
+    std::thread writer([&] {
+        outcome =
+            run(writeCommand("a.txt", sha256Hex("old"), content), folder.root(), true, staging);
+    });
+    {
+        const FileDescriptor feed(::open(staging.c_str(), O_WRONLY | O_CLOEXEC));
+        EXPECT_TRUE(feed.valid());
+        (void)!::write(feed.get(), content.data(), FolderFiles::copyBufferBytes);
+        writeText(target, "changed");
+        (void)!::write(feed.get(), content.data(), content.size() - FolderFiles::copyBufferBytes);
+    }
+    writer.join();
+
+    EXPECT_EQ(outcome.failure, FileFailure::conflict);
+    EXPECT_EQ(readText(target), "changed");
+    EXPECT_TRUE(temporaryFiles(folder.root()).empty());
+}
+
+namespace {
+
+// Makes every write of this process beyond `bytes` into a file fail (EFBIG) until it ends.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        const rlimit limit{.rlim_cur = bytes, .rlim_max = previous_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int);
+};
+
+} // namespace
+
+// The temporary file cannot take the content (as on a full disk) while the target is checked on
+// the other thread: the failure reaches the caller, a stale target still answers conflict first.
+TEST(FolderWrite, FailedCopyIsIoUnlessTheTargetIsStale) {
+    for (const bool stale : {false, true}) {
+        TestFolder folder;
+        const auto target = folder.root() / "a.txt";
+        writeText(target, "old");
+        const std::string content(3 * FolderFiles::copyBufferBytes, 'x');
+        writeText(folder.staging(), content);
+        const FileCommand command =
+            writeCommand("a.txt", sha256Hex(stale ? "older" : "old"), content);
+
+        Outcome outcome;
+        {
+            const FileSizeLimit limit(FolderFiles::copyBufferBytes / 2);
+            outcome = run(command, folder.root(), true, folder.staging());
+        }
+
+        EXPECT_EQ(outcome.failure, stale ? FileFailure::conflict : FileFailure::io) << stale;
+        EXPECT_EQ(readText(target), "old");
+        EXPECT_TRUE(temporaryFiles(folder.root()).empty());
+    }
 }
