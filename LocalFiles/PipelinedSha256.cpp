@@ -8,13 +8,7 @@ namespace nelvo {
 
 PipelinedSha256::PipelinedSha256(std::size_t bufferBytes)
     : bufferBytes_(bufferBytes),
-      buffers_(std::make_unique_for_overwrite<char[]>(bufferCount * bufferBytes)) {
-    try {
-        worker_ = std::jthread([this](const std::stop_token& stop) { hashUntilFinished(stop); });
-    } catch (const std::system_error&) {
-        throw FileFailure(FileFailure::io);
-    }
-}
+      buffers_(std::make_unique_for_overwrite<char[]>(bufferCount * bufferBytes)) {}
 
 PipelinedSha256::~PipelinedSha256() = default;
 
@@ -37,9 +31,25 @@ void PipelinedSha256::submit(std::size_t size) {
         ++submitted_;
     }
     changed_.notify_all();
+    // Only a second piece shows that the thread is worth starting.
+    if (submitted_ == 2)
+        startWorker();
+}
+
+void PipelinedSha256::startWorker() {
+    try {
+        worker_ = std::jthread([this](const std::stop_token& stop) { hashUntilFinished(stop); });
+    } catch (const std::system_error&) {
+        throw FileFailure(FileFailure::io);
+    }
 }
 
 std::string PipelinedSha256::hexDigest() {
+    if (!worker_.joinable()) {
+        for (; hashed_ < submitted_; ++hashed_)
+            hash_.update(buffer(hashed_), sizes_[hashed_ % bufferCount]);
+        return hash_.hexDigest();
+    }
     {
         std::unique_lock lock(lock_);
         finished_ = true;

@@ -19,12 +19,13 @@ namespace nelvo {
 // in a small ring of buffers owned here: the caller fills the buffer next() gives it, hands it over
 // with submit() and may go on reading it (to write it elsewhere) until its next call to next(). A
 // buffer is filled again only once the hash has consumed it, so what is hashed is exactly what the
-// caller had in hand. The thread never outlives the object.
+// caller had in hand. Content that fits one buffer is hashed without the thread, which never
+// outlives the object.
 class PipelinedSha256 {
 public:
     static constexpr std::size_t bufferCount = 4;
 
-    // Throws io when the hash or its thread cannot be set up.
+    // Throws io when the hash cannot be set up.
     explicit PipelinedSha256(std::size_t bufferBytes);
     ~PipelinedSha256();
     PipelinedSha256(const PipelinedSha256&) = delete;
@@ -32,13 +33,15 @@ public:
 
     // The buffer to fill next, once the hash has caught up with it. Throws the hash's failure.
     std::span<char> next();
-    // Hands the first `size` bytes of the buffer from the last next() to the hash.
+    // Hands the first `size` bytes of the buffer from the last next() to the hash. Throws io when
+    // the thread cannot be started.
     void submit(std::size_t size);
     // Waits for every submitted byte and returns the digest as 64 lower-case hex digits; nothing
     // can be submitted afterwards.
     std::string hexDigest();
 
 private:
+    void startWorker();
     void hashUntilFinished(const std::stop_token& stop);
     char* buffer(std::uint64_t chunk) const;
 
