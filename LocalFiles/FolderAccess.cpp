@@ -12,6 +12,9 @@ namespace nelvo::FolderFiles {
 
 namespace {
 
+// How much written content a copy for a flush lets gather before it starts the disk writing.
+constexpr std::int64_t writeBehindBytes = 8 << 20;
+
 [[noreturn]] void fail(FileFailure::Case kind) {
     throw FileFailure(kind);
 }
@@ -61,7 +64,7 @@ FileDescriptor openRegular(int directory, const std::string& name) {
     return file;
 }
 
-CopyOutcome copy(int source, std::optional<int> destination,
+CopyOutcome copy(int source, std::optional<CopyTarget> destination,
                  const CommandCancellation& cancellation, const std::stop_token& abandon) {
     struct stat before {};
     if (::fstat(source, &before) != 0)
@@ -70,6 +73,7 @@ CopyOutcome copy(int source, std::optional<int> destination,
     // one out; both only read a piece once it is in the buffer, so the copy is what was hashed.
     PipelinedSha256 hash(copyBufferBytes);
     std::int64_t total = 0;
+    std::int64_t writingStarted = 0;
     while (true) {
         cancellation.check();
         if (abandon.stop_requested())
@@ -86,8 +90,15 @@ CopyOutcome copy(int source, std::optional<int> destination,
         if (total > maxBytes)
             fail(FileFailure::tooLarge);
         hash.submit(static_cast<std::size_t>(n));
-        if (destination)
-            writeAll(*destination, buffer.data(), static_cast<std::size_t>(n));
+        if (!destination)
+            continue;
+        writeAll(destination->descriptor, buffer.data(), static_cast<std::size_t>(n));
+        if (destination->flushSoon && total - writingStarted >= writeBehindBytes) {
+            // Only a hint, so its failure is not one: the flush decides.
+            ::sync_file_range(destination->descriptor, writingStarted, total - writingStarted,
+                              SYNC_FILE_RANGE_WRITE);
+            writingStarted = total;
+        }
     }
     struct stat after {};
     if (::fstat(source, &after) != 0 || before.st_size != after.st_size || after.st_size != total ||

@@ -28,6 +28,13 @@ struct CopyOutcome {
     FileStamp stamp;
 };
 
+struct CopyTarget {
+    int descriptor;
+    // For content that is flushed right after the copy: the copy starts the disk writing as it
+    // goes, so the flush finds little left to do.
+    bool flushSoon = false;
+};
+
 struct FileVersion {
     std::string version;
     // Absent when there is no such entry.
@@ -46,7 +53,7 @@ FileDescriptor openRegular(int directory, const std::string& name);
 // Hashes the source, copying it into `destination` when one is given, and confirms the source did
 // not change meanwhile: cancelled, tooLarge, io or conflict. A stop requested through `abandon`
 // ends it as cancelled too.
-CopyOutcome copy(int source, std::optional<int> destination,
+CopyOutcome copy(int source, std::optional<CopyTarget> destination,
                  const CommandCancellation& cancellation, const std::stop_token& abandon = {});
 
 // The version of `name` in `directory`, or missingVersion when there is no such entry.

@@ -110,8 +110,9 @@ FileResult writeFile(const FileCommand& command, int parent, const std::string& 
             if (!source.valid())
                 fail(FileFailure::io);
             temporary.emplace(parent);
-            copied =
-                copy(source.get(), temporary->descriptor(), cancellation, abandonCopy.get_token());
+            copied = copy(source.get(),
+                          CopyTarget{.descriptor = temporary->descriptor(), .flushSoon = true},
+                          cancellation, abandonCopy.get_token());
         });
     if (copied.sizeBytes != *command.contentSizeBytes ||
         copied.version != lowerCased(*command.contentSha256))

@@ -122,7 +122,7 @@ TEST_P(FolderCopyChangeTest, SourceChangedDuringCopyIsAConflict) {
     std::thread copier([&] {
         const CommandCancellation cancellation;
         try {
-            FolderFiles::copy(source.get(), writeEnd.get(), cancellation);
+            FolderFiles::copy(source.get(), FolderFiles::CopyTarget{writeEnd.get()}, cancellation);
         } catch (const FileFailure& f) {
             failure = f.kind();
         }
