@@ -18,19 +18,26 @@ char* PipelinedSha256::buffer(std::uint64_t chunk) const {
 
 std::span<char> PipelinedSha256::next() {
     std::unique_lock lock(lock_);
-    changed_.wait(lock, [&] { return failure_ || submitted_ - hashed_ < bufferCount; });
+    // Once the ring is full this thread sleeps until half of it is free: on a busy machine every
+    // wake-up may wait for a turn on a processor, and the hash has the other half to go on with
+    // meanwhile.
+    if (submitted_ - hashed_ == bufferCount)
+        changed_.wait(lock, [&] { return failure_ || submitted_ - hashed_ <= bufferCount / 2; });
     if (failure_)
         std::rethrow_exception(failure_);
     return {buffer(submitted_), bufferBytes_};
 }
 
 void PipelinedSha256::submit(std::size_t size) {
+    bool hashWaits = false;
     {
         const std::lock_guard guard(lock_);
         sizes_[submitted_ % bufferCount] = size;
         ++submitted_;
+        hashWaits = submitted_ - hashed_ == 1;
     }
-    changed_.notify_all();
+    if (hashWaits)
+        changed_.notify_all();
     // Only a second piece shows that the thread is worth starting.
     if (submitted_ == 2)
         startWorker();
@@ -78,14 +85,18 @@ void PipelinedSha256::hashUntilFinished(const std::stop_token& stop) {
         } catch (...) {
             failure = std::current_exception();
         }
+        bool awaited = true;
         {
             const std::lock_guard guard(lock_);
             if (failure)
                 failure_ = failure;
             else
                 hashed_ = chunk + 1;
+            const std::uint64_t pending = submitted_ - hashed_;
+            awaited = failure || pending == bufferCount / 2 || pending == 0;
         }
-        changed_.notify_all();
+        if (awaited)
+            changed_.notify_all();
         if (failure)
             return;
     }
