@@ -1,17 +1,19 @@
 #include "FolderAccess.h"
 
 #include "FolderFiles.h"
-#include "Sha256.h"
+#include "PipelinedSha256.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace nelvo::FolderFiles {
 
 namespace {
+
+// How much written content a copy for a flush lets gather before it starts the disk writing.
+constexpr std::int64_t writeBehindBytes = 8 << 20;
 
 [[noreturn]] void fail(FileFailure::Case kind) {
     throw FileFailure(kind);
@@ -62,17 +64,22 @@ FileDescriptor openRegular(int directory, const std::string& name) {
     return file;
 }
 
-CopyOutcome copy(int source, std::optional<int> destination,
-                 const CommandCancellation& cancellation) {
+CopyOutcome copy(int source, std::optional<CopyTarget> destination,
+                 const CommandCancellation& cancellation, const std::stop_token& abandon) {
     struct stat before {};
     if (::fstat(source, &before) != 0)
         fail(FileFailure::io);
-    Sha256 hash;
+    // The bytes are hashed on a second thread while this one reads the next piece and writes this
+    // one out; both only read a piece once it is in the buffer, so the copy is what was hashed.
+    PipelinedSha256 hash(copyBufferBytes);
     std::int64_t total = 0;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(copyBufferBytes);
+    std::int64_t writingStarted = 0;
     while (true) {
         cancellation.check();
-        const ssize_t n = ::read(source, buffer.get(), copyBufferBytes);
+        if (abandon.stop_requested())
+            fail(FileFailure::cancelled);
+        const std::span<char> buffer = hash.next();
+        const ssize_t n = ::read(source, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -82,27 +89,36 @@ CopyOutcome copy(int source, std::optional<int> destination,
         total += n;
         if (total > maxBytes)
             fail(FileFailure::tooLarge);
-        hash.update(buffer.get(), static_cast<std::size_t>(n));
-        if (destination)
-            writeAll(*destination, buffer.get(), static_cast<std::size_t>(n));
+        hash.submit(static_cast<std::size_t>(n));
+        if (!destination)
+            continue;
+        writeAll(destination->descriptor, buffer.data(), static_cast<std::size_t>(n));
+        if (destination->flushSoon && total - writingStarted >= writeBehindBytes) {
+            // Only a hint, so its failure is not one: the flush decides.
+            ::sync_file_range(destination->descriptor, writingStarted, total - writingStarted,
+                              SYNC_FILE_RANGE_WRITE);
+            writingStarted = total;
+        }
     }
     struct stat after {};
     if (::fstat(source, &after) != 0 || before.st_size != after.st_size || after.st_size != total ||
         !sameModificationTime(before, after))
         fail(FileFailure::conflict);
-    return CopyOutcome{.version = hash.hexDigest(), .sizeBytes = total};
+    return CopyOutcome{
+        .version = hash.hexDigest(), .sizeBytes = total, .stamp = FileStamp::of(before)};
 }
 
-std::string version(int directory, const std::string& name,
+FileVersion version(int directory, const std::string& name,
                     const CommandCancellation& cancellation) {
     struct stat status {};
     if (::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
-            return std::string(missingVersion);
+            return FileVersion{.version = std::string(missingVersion)};
         fail(FileFailure::io);
     }
     const FileDescriptor file = openRegular(directory, name);
-    return copy(file.get(), std::nullopt, cancellation).version;
+    CopyOutcome read = copy(file.get(), std::nullopt, cancellation);
+    return FileVersion{.version = std::move(read.version), .stamp = read.stamp};
 }
 
 } // namespace nelvo::FolderFiles

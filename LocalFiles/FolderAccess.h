@@ -2,11 +2,13 @@
 
 #include "CommandCancellation.h"
 #include "FileDescriptor.h"
+#include "FileStamp.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,21 @@ constexpr std::size_t copyBufferBytes = 1'048'576;
 struct CopyOutcome {
     std::string version;
     std::int64_t sizeBytes = 0;
+    // The source as the copy found it before reading a byte.
+    FileStamp stamp;
+};
+
+struct CopyTarget {
+    int descriptor;
+    // For content that is flushed right after the copy: the copy starts the disk writing as it
+    // goes, so the flush finds little left to do.
+    bool flushSoon = false;
+};
+
+struct FileVersion {
+    std::string version;
+    // Absent when there is no such entry.
+    std::optional<FileStamp> stamp;
 };
 
 // The directory reached from `from` through `components`, one component at a time, refusing a
@@ -34,12 +51,13 @@ FileDescriptor directory(int from, std::span<const std::string> components);
 FileDescriptor openRegular(int directory, const std::string& name);
 
 // Hashes the source, copying it into `destination` when one is given, and confirms the source did
-// not change meanwhile: cancelled, tooLarge, io or conflict.
-CopyOutcome copy(int source, std::optional<int> destination,
-                 const CommandCancellation& cancellation);
+// not change meanwhile: cancelled, tooLarge, io or conflict. A stop requested through `abandon`
+// ends it as cancelled too.
+CopyOutcome copy(int source, std::optional<CopyTarget> destination,
+                 const CommandCancellation& cancellation, const std::stop_token& abandon = {});
 
 // The version of `name` in `directory`, or missingVersion when there is no such entry.
-std::string version(int directory, const std::string& name,
+FileVersion version(int directory, const std::string& name,
                     const CommandCancellation& cancellation);
 
 } // namespace nelvo::FolderFiles

@@ -16,7 +16,7 @@ FileResult readFile(int parent, const std::string& name,
         ::open(staging->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!target.valid())
         throw FileFailure(FileFailure::io);
-    const CopyOutcome copied = copy(source.get(), target.get(), cancellation);
+    const CopyOutcome copied = copy(source.get(), CopyTarget{target.get()}, cancellation);
     return FileResult{.version = copied.version, .sizeBytes = copied.sizeBytes};
 }
 

@@ -1,12 +1,15 @@
 #include "FolderAccess.h"
 #include "FolderFiles.h"
 #include "FolderOperations.h"
+#include "SideBySide.h"
 #include "Uuid.h"
 
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <optional>
 #include <stdio.h>
+#include <stop_token>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,40 +75,71 @@ int renameOntoTarget(int parent, const std::string& from, const std::string& to,
 } // namespace
 
 // There is no file coordinator on Linux: the steps run directly, in the order that keeps the
-// target untouched unless the new content is complete, verified and flushed.
+// target untouched unless the new content is complete, verified and flushed. Steps that read
+// different files run side by side, but fail in that order: a stale target is a conflict whatever
+// became of the copy, and a failed flush is io whatever the second look at the target found.
 FileResult writeFile(const FileCommand& command, int parent, const std::string& name, bool writable,
                      const std::optional<std::filesystem::path>& staging,
                      CommandCancellation& cancellation) {
     if (!hasEveryWriteField(command, writable, staging))
         fail(FileFailure::accessDenied);
     const std::string& expected = *command.expectedVersion;
+    const auto requireExpected = [&] {
+        FileVersion current = version(parent, name, cancellation);
+        if (current.version != expected)
+            fail(FileFailure::conflict);
+        return current;
+    };
 
     cancellation.check();
-    if (version(parent, name, cancellation) != expected)
-        fail(FileFailure::conflict);
-
-    const FileDescriptor source(::open(staging->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!source.valid())
-        fail(FileFailure::io);
-    const TemporaryFile temporary(parent);
-
-    const CopyOutcome copied = copy(source.get(), temporary.descriptor(), cancellation);
+    std::optional<TemporaryFile> temporary;
+    CopyOutcome copied;
+    std::stop_source abandonCopy;
+    sideBySide(
+        [&] {
+            try {
+                requireExpected();
+            } catch (...) {
+                abandonCopy.request_stop(); // its outcome no longer matters
+                throw;
+            }
+        },
+        [&] {
+            const FileDescriptor source(
+                ::open(staging->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (!source.valid())
+                fail(FileFailure::io);
+            temporary.emplace(parent);
+            copied = copy(source.get(),
+                          CopyTarget{.descriptor = temporary->descriptor(), .flushSoon = true},
+                          cancellation, abandonCopy.get_token());
+        });
     if (copied.sizeBytes != *command.contentSizeBytes ||
-        copied.version != lowerCased(*command.contentSha256) ||
-        ::fsync(temporary.descriptor()) != 0)
+        copied.version != lowerCased(*command.contentSha256))
         fail(FileFailure::io);
 
-    if (version(parent, name, cancellation) != expected)
-        fail(FileFailure::conflict);
+    // The flush mostly waits for the disk, so the target is hashed again meanwhile. That second
+    // look leaves the moment its reading began as the target's last known state.
+    std::optional<FileStamp> lastSeen;
+    sideBySide(
+        [&] {
+            if (::fsync(temporary->descriptor()) != 0)
+                fail(FileFailure::io);
+        },
+        [&] { lastSeen = requireExpected().stamp; });
+
     struct stat target {};
-    if (::fstatat(parent, name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
-        ::fchmod(temporary.descriptor(), target.st_mode & 0777) != 0)
+    const bool exists = ::fstatat(parent, name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
+    // Catches a change made after the second look had read the target.
+    if (lastSeen && !(exists && FileStamp::of(target) == *lastSeen))
+        fail(FileFailure::conflict);
+    if (exists && ::fchmod(temporary->descriptor(), target.st_mode & 0777) != 0)
         fail(FileFailure::io);
 
     if (command.deadline <= std::chrono::system_clock::now())
         fail(FileFailure::offline);
     const int renameError = cancellation.commit([&] {
-        return renameOntoTarget(parent, temporary.name(), name, expected == missingVersion);
+        return renameOntoTarget(parent, temporary->name(), name, expected == missingVersion);
     });
     if (renameError != 0)
         fail(renameError == EEXIST ? FileFailure::conflict : FileFailure::io);

@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::size_t fileBytes = 1ull << 30; // 1 GiB
 constexpr int rounds = 3;
-constexpr double target = 1.3;
 
 // The bench's own scratch directory, removed however the run ends.
 class Scratch {
@@ -120,6 +119,7 @@ FileResult perform(const FileCommand& command, const fs::path& root,
 
 struct Figure {
     const char* name;
+    double target;
     std::vector<Cost> ours;
     std::vector<Cost> reference;
 
@@ -155,7 +155,7 @@ int main() {
 
     // The reference copy is not flushed, while a write must flush its content before the rename;
     // the durable figure compares against the same reference with its copy flushed too.
-    Figure read{"files_read"}, write{"files_write"}, durable{"files_write_durable"};
+    Figure read{"files_read", 1.3}, write{"files_write", 1.9}, durable{"files_write_durable", 1.25};
     int current = 0;
     for (int round = 0; round < rounds; ++round) {
         read.ours.push_back(measure([&] { perform(command("read", "target.bin"), root, sink); }));
@@ -189,6 +189,6 @@ int main() {
     for (const Figure* figure : {&read, &write, &durable})
         figure->describe();
     for (const Figure* figure : {&read, &write, &durable})
-        std::printf("%s: ratio %.2f (target %.1f)\n", figure->name, figure->ratio(), target);
+        std::printf("%s: ratio %.2f (target %g)\n", figure->name, figure->ratio(), figure->target);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "FileDescriptor.h"
 #include "FolderAccess.h"
 #include "FolderFiles.h"
+#include "PipelinedSha256.h"
 #include "TestFolder.h"
 
 #include <fcntl.h>
@@ -28,8 +29,11 @@ std::string patterned(std::size_t size) {
 
 TEST(FolderRead, CopiesToStagingAndReportsVersionAndSize) {
     TestFolder folder;
+    // The largest goes round the ring of hashing buffers twice.
+    constexpr std::size_t ringBytes = PipelinedSha256::bufferCount * FolderFiles::copyBufferBytes;
     for (const std::string& content :
-         {std::string(), patterned(3 * FolderFiles::copyBufferBytes + 17)}) {
+         {std::string(), patterned(3 * FolderFiles::copyBufferBytes + 17),
+          patterned(2 * ringBytes + 17)}) {
         std::filesystem::create_directories(folder.root() / "docs");
         writeText(folder.root() / "docs" / "report.bin", content);
         const auto staging = folder.staging(std::to_string(content.size()));
@@ -118,7 +122,7 @@ TEST_P(FolderCopyChangeTest, SourceChangedDuringCopyIsAConflict) {
     std::thread copier([&] {
         const CommandCancellation cancellation;
         try {
-            FolderFiles::copy(source.get(), writeEnd.get(), cancellation);
+            FolderFiles::copy(source.get(), FolderFiles::CopyTarget{writeEnd.get()}, cancellation);
         } catch (const FileFailure& f) {
             failure = f.kind();
         }

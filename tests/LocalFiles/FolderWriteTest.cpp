@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -133,34 +135,116 @@ TEST(FolderWrite, StagingThatCannotBeOpenedIsIo) {
     EXPECT_TRUE(temporaryFiles(folder.root()).empty());
 }
 
-// The staging "file" is a pipe fed by this test, so the copy is provably still running when the
-// command is cancelled.
-TEST(FolderWrite, CancelledDuringCopyLeavesTheTargetUntouched) {
-    std::signal(SIGPIPE, SIG_IGN);
-    TestFolder folder;
-    const auto target = folder.root() / "a.txt";
-    writeText(target, "old");
-    const auto staging = folder.staging();
-    ASSERT_EQ(::mkfifo(staging.c_str(), 0600), 0);
-    const std::string content(8 * FolderFiles::copyBufferBytes, 'x');
-    CommandCancellation cancellation;
+namespace {
 
+// Writes `content` over "a.txt", which holds "old", from a staging "file" that is a pipe: `feed`
+// writes into it while the copy runs, so whatever it does happens while the copy is provably
+// still running.
+Outcome writeThroughPipe(const TestFolder& folder, const std::string& content,
+                         CommandCancellation& cancellation, const std::function<void(int)>& feed) {
+    std::signal(SIGPIPE, SIG_IGN); // the copy may stop reading before the feed is done
+    writeText(folder.root() / "a.txt", "old");
+    const auto staging = folder.staging();
+    if (::mkfifo(staging.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo failed");
     Outcome outcome;
     std::thread writer([&] {
         outcome = run(writeCommand("a.txt", sha256Hex("old"), content), folder.root(), true,
                       staging, cancellation);
     });
-    const FileDescriptor feed(::open(staging.c_str(), O_WRONLY | O_CLOEXEC));
-    EXPECT_TRUE(feed.valid());
-    // Larger than the pipe's buffer, so this returns only once the copy has taken most of it.
-    EXPECT_EQ(::write(feed.get(), content.data(), 2 * FolderFiles::copyBufferBytes),
-              static_cast<ssize_t>(2 * FolderFiles::copyBufferBytes));
-    cancellation.cancel();
-    // Wakes a copy that is waiting for more, so it sees the cancellation.
-    (void)!::write(feed.get(), "x", 1);
+    {
+        const FileDescriptor pipe(::open(staging.c_str(), O_WRONLY | O_CLOEXEC));
+        EXPECT_TRUE(pipe.valid());
+        feed(pipe.get());
+    }
     writer.join();
+    return outcome;
+}
+
+} // namespace
+
+TEST(FolderWrite, CancelledDuringCopyLeavesTheTargetUntouched) {
+    TestFolder folder;
+    const std::string content(8 * FolderFiles::copyBufferBytes, 'x');
+    CommandCancellation cancellation;
+
+    const Outcome outcome = writeThroughPipe(folder, content, cancellation, [&](int pipe) {
+        // Larger than the pipe's buffer, so this returns only once the copy has taken most of it.
+        EXPECT_EQ(::write(pipe, content.data(), 2 * FolderFiles::copyBufferBytes),
+                  static_cast<ssize_t>(2 * FolderFiles::copyBufferBytes));
+        cancellation.cancel();
+        // Wakes a copy that is waiting for more, so it sees the cancellation.
+        (void)!::write(pipe, "x", 1);
+    });
 
     EXPECT_EQ(outcome.failure, FileFailure::cancelled);
-    EXPECT_EQ(readText(target), "old");
+    EXPECT_EQ(readText(folder.root() / "a.txt"), "old");
     EXPECT_TRUE(temporaryFiles(folder.root()).empty());
+}
+
+// The target is checked once while the copy runs and again after it: whichever look comes after
+// the change must refuse the write.
+TEST(FolderWrite, TargetChangedDuringTheCopyIsAConflict) {
+    TestFolder folder;
+    const std::string content(3 * FolderFiles::copyBufferBytes, 'x');
+    CommandCancellation cancellation;
+
+    const Outcome outcome = writeThroughPipe(folder, content, cancellation, [&](int pipe) {
+        (void)!::write(pipe, content.data(), FolderFiles::copyBufferBytes);
+        writeText(folder.root() / "a.txt", "changed");
+        (void)!::write(pipe, content.data(), content.size() - FolderFiles::copyBufferBytes);
+    });
+
+    EXPECT_EQ(outcome.failure, FileFailure::conflict);
+    EXPECT_EQ(readText(folder.root() / "a.txt"), "changed");
+    EXPECT_TRUE(temporaryFiles(folder.root()).empty());
+}
+
+namespace {
+
+// Makes every write of this process beyond `bytes` into a file fail (EFBIG) until it ends.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        const rlimit limit{.rlim_cur = bytes, .rlim_max = previous_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int);
+};
+
+} // namespace
+
+// The temporary file cannot take the content (as on a full disk) while the target is checked on
+// the other thread: the failure reaches the caller, a stale target still answers conflict first.
+TEST(FolderWrite, FailedCopyIsIoUnlessTheTargetIsStale) {
+    for (const bool stale : {false, true}) {
+        TestFolder folder;
+        const auto target = folder.root() / "a.txt";
+        writeText(target, "old");
+        const std::string content(3 * FolderFiles::copyBufferBytes, 'x');
+        writeText(folder.staging(), content);
+        const FileCommand command =
+            writeCommand("a.txt", sha256Hex(stale ? "older" : "old"), content);
+
+        Outcome outcome;
+        {
+            const FileSizeLimit limit(FolderFiles::copyBufferBytes / 2);
+            outcome = run(command, folder.root(), true, folder.staging());
+        }
+
+        EXPECT_EQ(outcome.failure, stale ? FileFailure::conflict : FileFailure::io) << stale;
+        EXPECT_EQ(readText(target), "old");
+        EXPECT_TRUE(temporaryFiles(folder.root()).empty());
+    }
 }
