@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <linux/openat2.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -166,7 +165,7 @@ StepResult reenterWorkingDirectory(const char* root, const char* directory,
 }
 
 StepResult closeInheritedDescriptors() {
-    if (close_range(3, ~0u, 0) != 0)
+    if (syscall(SYS_close_range, 3, ~0u, 0) != 0)
         return LayerFailure{"descriptor closing", "close_range", errno};
     return std::nullopt;
 }
