@@ -189,8 +189,8 @@ void apply(StepResult result) {
 
 // Runs `body` in a new process that shares this one's memory, on a stack of its own, then waits for
 // it and ends as it ends. This process stays stopped until the child executes a program or ends, as
-// after vfork, so the two never run at once. A fork would copy the address space only for the
-// child to drop it again, which costs the better part of a millisecond per process.
+// after vfork, so the two never run at once. A fork would copy the page tables and then fault in a
+// copy of every page either side writes: the better part of a millisecond per process.
 [[noreturn]] void runSharingMemory(int (*body)(void*), void* argument, const char* step) {
     constexpr std::size_t stackBytes = 256 * 1024;
     const long guardBytes = sysconf(_SC_PAGESIZE);
@@ -208,7 +208,7 @@ void apply(StepResult result) {
     passOnEnding(child);
 }
 
-// What the steps after the fork need of the launcher's start.
+// What the confining steps need of the launcher's start.
 struct Launch {
     const Options* options;
     const char* directory;
@@ -272,7 +272,8 @@ int main(int argc, char** argv) {
         // The namespace's first process shares this process's memory while it confines itself, and
         // this process is not confined: nothing in the sandbox may read or write that memory,
         // whichever other layer might fail.
-        prctl(PR_SET_DUMPABLE, 0);
+        if (prctl(PR_SET_DUMPABLE, 0) != 0)
+            fail({"process supervision", "not dumpable", errno});
         runSharingMemory(confineAndExecute, &launch, "PID namespace");
     }
     confineAndExecute(&launch);
