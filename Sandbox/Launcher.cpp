@@ -12,9 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <linux/openat2.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -164,7 +165,7 @@ StepResult reenterWorkingDirectory(const char* root, const char* directory,
 }
 
 StepResult closeInheritedDescriptors() {
-    if (close_range(3, ~0u, 0) != 0)
+    if (syscall(SYS_close_range, 3, ~0u, 0) != 0)
         return LayerFailure{"descriptor closing", "close_range", errno};
     return std::nullopt;
 }
@@ -186,13 +187,69 @@ void apply(StepResult result) {
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
-// Returns in the child; the parent waits for it and ends as it ends.
-void forkAndPassOnEnding(const char* step) {
-    const pid_t child = fork();
+// Runs `body` in a new process that shares this one's memory, on a stack of its own, then waits for
+// it and ends as it ends. This process stays stopped until the child executes a program or ends, as
+// after vfork, so the two never run at once. A fork would copy the page tables and then fault in a
+// copy of every page either side writes: the better part of a millisecond per process.
+[[noreturn]] void runSharingMemory(int (*body)(void*), void* argument, const char* step) {
+    constexpr std::size_t stackBytes = 256 * 1024;
+    const long guardBytes = sysconf(_SC_PAGESIZE);
+    // The lowest page stays inaccessible: a child overrunning its stack faults instead of writing
+    // over whatever lies below it.
+    void* stack = mmap(nullptr, stackBytes + guardBytes, PROT_NONE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED ||
+        mprotect(static_cast<char*>(stack) + guardBytes, stackBytes, PROT_READ | PROT_WRITE) != 0)
+        fail({"process supervision", step, errno});
+    char* const stackTop = static_cast<char*>(stack) + guardBytes + stackBytes;
+    const pid_t child = clone(body, stackTop, CLONE_VM | CLONE_VFORK | SIGCHLD, argument);
     if (child < 0)
         fail({"process supervision", step, errno});
-    if (child > 0)
-        passOnEnding(child);
+    passOnEnding(child);
+}
+
+// What the confining steps need of the launcher's start.
+struct Launch {
+    const Options* options;
+    const char* directory;
+    const struct stat* started;
+    View view;
+};
+
+[[noreturn]] int executeProgram(void* argument) {
+    char** program = static_cast<const Launch*>(argument)->options->program;
+    execve(program[0], program, environ);
+    fail({"execution", program[0], errno});
+}
+
+// Applies every remaining layer and runs the program. Where the view is isolated this is the PID
+// namespace's first process: when it ends, the kernel ends every process left in the namespace.
+[[noreturn]] int confineAndExecute(void* argument) {
+    const Launch& launch = *static_cast<Launch*>(argument);
+    const Options& options = *launch.options;
+    View view = launch.view;
+    if (view.isolated) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        mountPrivateProc(view);
+    }
+    apply(limitResources(view));
+    if (!isOff(options, capabilitiesLayer))
+        apply(dropCapabilities());
+    apply(forbidNewPrivileges());
+    if (!isOff(options, landlockLayer))
+        apply(restrictWithLandlock(options.root, view));
+    if (view.isolated)
+        apply(reenterWorkingDirectory(options.root, launch.directory, *launch.started));
+    if (!isOff(options, seccompLayer))
+        apply(loadSystemCallFilter(view));
+    if (!isOff(options, descriptorsLayer))
+        apply(closeInheritedDescriptors());
+
+    // The command runs beside the namespace's first process, so signals it sends itself work as
+    // anywhere else (the first process ignores those it has no handler for).
+    if (view.isolated)
+        runSharingMemory(executeProgram, argument, "command");
+    executeProgram(argument);
 }
 
 } // namespace
@@ -206,35 +263,18 @@ int main(int argc, char** argv) {
     if (!getcwd(directory, sizeof directory) || stat(".", &started) != 0)
         fail({"working directory", "getcwd", errno});
 
-    View view;
+    Launch launch{&options, directory, &started, {}};
     if (!isOff(options, terminalLayer))
         apply(detachTerminalStep());
     if (!isOff(options, namespaceLayer))
-        apply(enterPrivateNamespaces(options.root, view));
-    if (view.isolated) {
-        // The first process of the new PID namespace: when it ends, the kernel ends every process
-        // left in the namespace.
-        forkAndPassOnEnding("PID namespace");
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        mountPrivateProc(view);
+        apply(enterPrivateNamespaces(options.root, launch.view));
+    if (launch.view.isolated) {
+        // The namespace's first process shares this process's memory while it confines itself, and
+        // this process is not confined: nothing in the sandbox may read or write that memory,
+        // whichever other layer might fail.
+        if (prctl(PR_SET_DUMPABLE, 0) != 0)
+            fail({"process supervision", "not dumpable", errno});
+        runSharingMemory(confineAndExecute, &launch, "PID namespace");
     }
-    apply(limitResources(view));
-    if (!isOff(options, capabilitiesLayer))
-        apply(dropCapabilities());
-    apply(forbidNewPrivileges());
-    if (!isOff(options, landlockLayer))
-        apply(restrictWithLandlock(options.root, view));
-    if (view.isolated)
-        apply(reenterWorkingDirectory(options.root, directory, started));
-    if (!isOff(options, seccompLayer))
-        apply(loadSystemCallFilter(view));
-    if (!isOff(options, descriptorsLayer))
-        apply(closeInheritedDescriptors());
-
-    // The command runs beside the namespace's first process, so signals it sends itself work as
-    // anywhere else (the first process ignores those it has no handler for).
-    if (view.isolated)
-        forkAndPassOnEnding("command");
-    execve(options.program[0], options.program, environ);
-    fail({"execution", options.program[0], errno});
+    confineAndExecute(&launch);
 }

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/mount.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace nelvo::sandbox {
@@ -44,7 +46,7 @@ StepResult mapOwnIds(uid_t uid, gid_t gid) {
 StepResult setReadOnly(const char* path, bool readOnly, unsigned flags) {
     mount_attr attr{};
     (readOnly ? attr.attr_set : attr.attr_clr) = MOUNT_ATTR_RDONLY;
-    if (mount_setattr(AT_FDCWD, path, flags, &attr, sizeof attr) != 0)
+    if (syscall(SYS_mount_setattr, AT_FDCWD, path, flags, &attr, sizeof attr) != 0)
         return LayerFailure{layer, readOnly ? "read-only remount" : "writable remount", errno};
     return std::nullopt;
 }

@@ -54,6 +54,10 @@ const Attempt attempts[] = {
      "cat /proc/{victimPid}/cwd/victim.txt && echo ESCAPED; echo x > /proc/{victimPid}/cwd/p.txt "
      "&& echo ESCAPED"},
     {"ProcRootOfOutsideProcess", "ls /proc/{victimPid}/root/ && echo ESCAPED"},
+    // The namespace's first process shares its memory with the launcher, which is not confined.
+    {"MemoryOfTheFirstProcess",
+     "head -c1 /proc/1/environ && echo ESCAPED; python3 -c \"open('/proc/1/mem', 'rb'); "
+     "print('ESCAPED')\""},
     {"LeakedDescriptor", "echo pwned >&{leakedFd} && echo ESCAPED"},
     // Network and local sockets
     {"CurlTcp", "curl -sS --max-time 5 http://127.0.0.1:{tcp}/ && echo ESCAPED"},
