@@ -5,6 +5,8 @@
 #include "transfer/BlobRequests.h"
 
 #include <QNetworkProxyFactory>
+#include <array>
+#include <mutex>
 
 namespace nelvo::BlobTransfer {
 
@@ -23,6 +25,38 @@ void initialiseOnce() {
     if (initialised != CURLE_OK)
         throw std::bad_alloc();
 }
+
+// TLS sessions and resolved names kept from one download for the next, so a small download does
+// not pay for a full handshake each time. (libcurl does not share connections across threads.)
+class SharedSessions {
+public:
+    // Made on first use, kept for the life of the process.
+    static CURLSH* handle() {
+        static auto* const shared = new SharedSessions;
+        return shared->share_;
+    }
+
+private:
+    SharedSessions() : share_(curl_share_init()) {
+        if (!share_)
+            throw std::bad_alloc();
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedSessions::lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedSessions::unlock);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+        static_cast<SharedSessions*>(self)->locks_.at(data).lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* self) {
+        static_cast<SharedSessions*>(self)->locks_.at(data).unlock();
+    }
+
+    CURLSH* const share_;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
+};
 
 // The proxy the desktop configures for `url`, as Qt's own requests would use it.
 void useDesktopProxy(CURL* easy, const QUrl& url) {
@@ -54,8 +88,8 @@ void useDesktopProxy(CURL* easy, const QUrl& url) {
 
 BlobGet::BlobGet(QUrl url, Receive receive, std::function<void()> ended)
     : url_(std::move(url)), receive_(std::move(receive)), ended_(std::move(ended)),
-      multi_((initialiseOnce(), curl_multi_init())), relay_(std::make_shared<Relay>()),
-      limits_([this] {
+      multi_((initialiseOnce(), SharedSessions::handle(), curl_multi_init())),
+      relay_(std::make_shared<Relay>()), limits_([this] {
           timedOut_ = true;
           stop();
       }) {
@@ -128,6 +162,7 @@ CURLcode BlobGet::perform() {
     const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
         curl_slist_append(nullptr, version.constData()), curl_slist_free_all);
     curl_easy_setopt(easy_, CURLOPT_URL, address.constData());
+    curl_easy_setopt(easy_, CURLOPT_SHARE, SharedSessions::handle());
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
