@@ -15,7 +15,16 @@ DigestingFileWriter::~DigestingFileWriter() {
     stop();
 }
 
-bool DigestingFileWriter::append(const char* data, std::size_t size) {
+bool DigestingFileWriter::append(const char* data, std::size_t size) noexcept {
+    try {
+        return fill(data, size);
+    } catch (...) {
+        fail(std::current_exception());
+        return false;
+    }
+}
+
+bool DigestingFileWriter::fill(const char* data, std::size_t size) {
     while (size > 0) {
         if (!current_) {
             std::unique_lock lock(mutex_);
@@ -44,10 +53,23 @@ bool DigestingFileWriter::append(const char* data, std::size_t size) {
     return !failure_;
 }
 
-void DigestingFileWriter::close() {
-    if (current_)
-        hand(std::move(current_), std::exchange(used_, 0));
+void DigestingFileWriter::close() noexcept {
+    try {
+        if (current_)
+            hand(std::move(current_), std::exchange(used_, 0));
+    } catch (...) {
+        fail(std::current_exception());
+    }
     stop();
+}
+
+void DigestingFileWriter::fail(std::exception_ptr failure) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (!failure_)
+            failure_ = std::move(failure);
+    }
+    changed_.notify_all();
 }
 
 void DigestingFileWriter::hand(Buffer buffer, std::size_t size) {
@@ -85,7 +107,8 @@ void DigestingFileWriter::writeLoop() {
                 failure = std::current_exception();
             }
             lock.lock();
-            failure_ = failure;
+            if (!failure_)
+                failure_ = std::move(failure);
         }
         spare_.push_back(std::move(piece.buffer));
         changed_.notify_all();

@@ -31,10 +31,11 @@ public:
     // Waits for the thread: close() first to have everything written.
     ~DigestingFileWriter();
 
-    // Appends bytes; false once writing has failed (nothing is written after that).
-    bool append(const char* data, std::size_t size);
+    // Appends bytes; false once writing has failed (nothing is written after that). Never throws:
+    // it is called from inside the HTTP client, and a failure here is kept like a failed write.
+    bool append(const char* data, std::size_t size) noexcept;
     // Writes what is still held and waits until it is on file (or the writing has failed).
-    void close();
+    void close() noexcept;
 
     // After close(): why writing failed (a std::system_error for the write), null when all was
     // written.
@@ -50,7 +51,9 @@ private:
         std::size_t size;
     };
 
+    bool fill(const char* data, std::size_t size);
     void hand(Buffer buffer, std::size_t size);
+    void fail(std::exception_ptr failure);
     void stop();
     void writeLoop();
     void take(const Filled& piece);
