@@ -7,6 +7,7 @@
 #include <QNetworkProxyFactory>
 #include <array>
 #include <mutex>
+#include <vector>
 
 namespace nelvo::BlobTransfer {
 
@@ -26,8 +27,8 @@ void initialiseOnce() {
         throw std::bad_alloc();
 }
 
-// TLS sessions and resolved names kept from one download for the next, so a small download does
-// not pay for a full handshake each time. (libcurl does not share connections across threads.)
+// TLS sessions and resolved names shared by every download, whichever client below runs it, so a
+// new connection need not make a full handshake.
 class SharedSessions {
 public:
     // Made on first use, kept for the life of the process.
@@ -57,6 +58,26 @@ private:
     CURLSH* const share_;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
 };
+
+// Clients kept between downloads with their open connections, so the next download to the same
+// host need not connect again. Each is used by one download at a time; a multi handle may move
+// between threads as long as only one uses it.
+std::mutex idleClientsLock;
+auto* const idleClients = new std::vector<CURLM*>;
+
+CURLM* takeClient() {
+    const std::lock_guard lock(idleClientsLock);
+    if (idleClients->empty())
+        return curl_multi_init();
+    CURLM* client = idleClients->back();
+    idleClients->pop_back();
+    return client;
+}
+
+void giveBack(CURLM* client) {
+    const std::lock_guard lock(idleClientsLock);
+    idleClients->push_back(client);
+}
 
 // The proxy the desktop configures for `url`, as Qt's own requests would use it.
 void useDesktopProxy(CURL* easy, const QUrl& url) {
@@ -88,7 +109,7 @@ void useDesktopProxy(CURL* easy, const QUrl& url) {
 
 BlobGet::BlobGet(QUrl url, Receive receive, std::function<void()> ended)
     : url_(std::move(url)), receive_(std::move(receive)), ended_(std::move(ended)),
-      multi_((initialiseOnce(), SharedSessions::handle(), curl_multi_init())),
+      multi_((initialiseOnce(), SharedSessions::handle(), takeClient())),
       relay_(std::make_shared<Relay>()), limits_([this] {
           timedOut_ = true;
           stop();
@@ -104,7 +125,7 @@ BlobGet::~BlobGet() {
     if (thread_.joinable())
         thread_.join();
     relay_->owner = nullptr;
-    curl_multi_cleanup(multi_);
+    giveBack(multi_);
 }
 
 Task<BlobGet::Outcome> BlobGet::finished() {
@@ -169,6 +190,9 @@ CURLcode BlobGet::perform() {
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, socketReadBytes);
+    // Trust the system's hashed certificate directory, as Qt does, and not the bundle file too:
+    // parsing every certificate in it costs tens of milliseconds on every request.
+    curl_easy_setopt(easy_, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_);
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &BlobGet::onHeader);
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
