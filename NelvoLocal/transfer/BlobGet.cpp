@@ -7,6 +7,7 @@
 #include <QNetworkProxyFactory>
 #include <array>
 #include <mutex>
+#include <openssl/crypto.h>
 #include <vector>
 
 namespace nelvo::BlobTransfer {
@@ -169,6 +170,8 @@ void BlobGet::run() {
         curl_easy_cleanup(easy_);
     }
     ended_();
+    // Frees what OpenSSL keeps for this thread (its error queue) before anyone waits for the end.
+    OPENSSL_thread_stop();
     Scheduler::postToMainThread([relay = relay_, outcome = std::move(outcome)] {
         if (relay->owner) {
             relay->owner->outcome_ = outcome;
