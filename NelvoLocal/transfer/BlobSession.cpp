@@ -1,18 +1,14 @@
 #include "transfer/BlobSession.h"
 
-#include "async/Clock.h"
 #include "async/Errors.h"
 #include "async/ReplyWait.h"
 #include "async/SignalWait.h"
-#include "async/TaskHandle.h"
 #include "transfer/HttpClientError.h"
+#include "transfer/TransferTimeLimits.h"
 
 #include <QCoreApplication>
 #include <QNetworkProxyFactory>
 #include <QPointer>
-#include <QScopeGuard>
-#include <algorithm>
-#include <memory>
 
 namespace nelvo::BlobTransfer {
 
@@ -41,30 +37,19 @@ QNetworkAccessManager& session() {
 }
 
 Task<int> httpStatus(QNetworkReply* reply) {
-    Clock& clock = Clock::current();
-    const Instant started = clock.now();
-    const auto lastActivity = std::make_shared<Instant>(started);
-    const auto touch = [lastActivity] { *lastActivity = Clock::current().now(); };
+    const QPointer<QNetworkReply> guarded(reply);
+    TransferTimeLimits limits([guarded] {
+        if (guarded && !guarded->isFinished())
+            guarded->abort();
+    });
+    const auto touch = [&limits] { limits.touch(); };
     const ConnectionGuard activity{QObject::connect(reply, &QNetworkReply::uploadProgress,
                                                     QCoreApplication::instance(), touch),
                                    QObject::connect(reply, &QNetworkReply::downloadProgress,
                                                     QCoreApplication::instance(), touch)};
 
-    const auto timedOut = std::make_shared<bool>(false);
-    const QPointer<QNetworkReply> guarded(reply);
-    const TaskHandle<void> watchdog = spawn([lastActivity, started, timedOut,
-                                             guarded]() -> Task<void> {
-        const auto limit = [&] { return std::min(*lastActivity + idleLimit, started + timeout); };
-        while (Clock::current().now() < limit())
-            co_await Clock::current().sleepUntil(limit());
-        *timedOut = true;
-        if (guarded && !guarded->isFinished())
-            guarded->abort();
-    });
-    const auto stopWatchdog = qScopeGuard([watchdog] { watchdog.cancel(); });
-
     co_await replyFinished(reply);
-    if (*timedOut)
+    if (limits.expired())
         throw TimedOut();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())

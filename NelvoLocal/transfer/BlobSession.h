@@ -7,7 +7,8 @@
 #include <QNetworkReply>
 #include <chrono>
 
-// The one HTTP client of all blob transfers, and how a single exchange with it is awaited.
+// The HTTP client of blob uploads (downloads go through BlobGet), and how a single exchange with
+// it is awaited.
 namespace nelvo::BlobTransfer {
 
 // A request ends when nothing has moved for this long...

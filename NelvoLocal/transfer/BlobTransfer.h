@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <stop_token>
 
 namespace nelvo {
 class ReadOnlyFile;
@@ -56,18 +55,10 @@ Task<void> uploadBlocks(ReadOnlyFile& file, std::int64_t size, QUrl url, std::in
 Task<void> sendToService(QNetworkRequest request, QByteArray body);
 
 // Downloads `url` into a new file at `destination` and checks it has `sizeBytes` bytes with the
-// given SHA-256 (hex, either case). FileFailure::tooLarge before any request for a size out of
-// range; FileFailure::io for any status but 200 or content that does not match, in which case the
-// destination stays for the caller to remove. An existing destination is never replaced.
+// given SHA-256 (hex, either case), hashing the content as it arrives. FileFailure::tooLarge before
+// any request for a size out of range; FileFailure::io for any status but 200 or content that does
+// not match, in which case the destination stays for the caller to remove. An existing destination
+// is never replaced.
 Task<void> download(QUrl url, QString destination, std::int64_t sizeBytes, QString sha256);
-
-struct Digest {
-    QString sha256; // lower-case hex
-    std::int64_t bytes;
-};
-
-// The SHA-256 and length of the file at `path`, read 1 MiB at a time. Blocks: run it on a worker.
-// FileFailure::io once more than `limit` bytes come; TaskCancelled when `stop` is requested.
-Digest digest(const QString& path, std::int64_t limit, const std::stop_token& stop = {});
 
 } // namespace nelvo::BlobTransfer
