@@ -121,8 +121,8 @@ void CompanionModel::setPaused(bool paused) {
     reportChanges();
 }
 
-void CompanionModel::storeAcceptedCommands() {
-    stored_.storeAcceptedCommands(runtime_.accepted);
+Completion<void> CompanionModel::storeAcceptedCommands() {
+    return stored_.storeAcceptedCommands(runtime_.accepted);
 }
 
 void CompanionModel::togglePause() {

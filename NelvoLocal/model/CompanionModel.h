@@ -31,6 +31,8 @@
 
 namespace nelvo {
 
+struct ResolvedFolder;
+
 // The companion's one model: what the views show and what every background activity shares. It
 // lives on the main thread for the life of the process. Views read its properties and call its
 // operations; they never assign its state. Every assignment of an observable property notifies,
@@ -125,8 +127,8 @@ public:
     void setWorkingIn(const QString& folderName);
     // Stores the list and, while a hub connection exists, reports it.
     void setFolders(ApprovedFolders folders);
-    // Stores the accepted command ids as they are now.
-    void storeAcceptedCommands();
+    // Stores the accepted command ids as they are now; settles once they are in the file.
+    Completion<void> storeAcceptedCommands();
 
     // Commands from the server. `receive` takes one on, or silently refuses it, and returns at
     // once; the command then runs in a task of its own and answers exactly once if the server
@@ -221,7 +223,8 @@ private:
     void assignFlags(qsizetype index, bool writable, std::optional<bool> commands);
     DeviceReport currentReport(std::optional<ReportRecovery> recovery) const;
     // One accepted command, from the server's acknowledgement to its reply.
-    Task<void> run(DeviceCommand command, std::shared_ptr<HubChannel> hub);
+    Task<void> run(DeviceCommand command, std::shared_ptr<HubChannel> hub,
+                   Completion<void> recorded);
     Task<FileResult> perform(DeviceCommand command,
                              std::shared_ptr<CommandCancellation> cancellation);
     Task<FileResult> dispatch(const DeviceCommand& command, const ApprovedFolder& folder,
@@ -230,6 +233,11 @@ private:
     // Runs `body` with the location of an approved folder, renewing a stale bookmark on the way.
     using FolderWork = std::function<Task<FileResult>(std::filesystem::path)>;
     Task<FileResult> withFolder(Uuid id, FolderWork body);
+    // The same for blocking work, which runs on the worker that resolves the folder.
+    using FolderJob = std::function<FileResult(const std::filesystem::path&)>;
+    Task<FileResult> onFolder(Uuid id, FolderJob job);
+    std::string bookmarkOf(Uuid id) const;
+    Task<void> renewIfStale(Uuid id, std::shared_ptr<ResolvedFolder> resolved);
     void renewFolderBookmark(const Uuid& id, const QByteArray& bookmark);
     Task<void> deliver(FileReply reply, std::shared_ptr<HubChannel> hub);
     // Whether the reply reached the server or was refused by it; false when it must be queued.

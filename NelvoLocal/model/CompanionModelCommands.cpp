@@ -46,8 +46,8 @@ void CompanionModel::receive(DeviceCommand command, std::shared_ptr<HubChannel> 
 
     runtime_.current = command.id;
     accepted_commands::remember(runtime_.accepted, key, now);
-    storeAcceptedCommands();
-    keep(spawn(run(std::move(command), std::move(hub))));
+    // The record is written while "Accept" travels; the command runs only once it is written.
+    keep(spawn(run(std::move(command), std::move(hub), storeAcceptedCommands())));
 }
 
 void CompanionModel::cancel(const QString& id) {
@@ -57,7 +57,8 @@ void CompanionModel::cancel(const QString& id) {
     cancelCurrentCommand();
 }
 
-Task<void> CompanionModel::run(DeviceCommand command, std::shared_ptr<HubChannel> hub) {
+Task<void> CompanionModel::run(DeviceCommand command, std::shared_ptr<HubChannel> hub,
+                               Completion<void> recorded) {
     const CancellationToken self = co_await currentCancellation();
     // The lease counts from here, so the time the acknowledgement takes is part of it.
     const Instant acceptedOn = Clock::current().now();
@@ -71,6 +72,10 @@ Task<void> CompanionModel::run(DeviceCommand command, std::shared_ptr<HubChannel
         throw;
     } catch (...) {
         // Not acknowledged: the server has not given the command to this device.
+    }
+    if (accepted) {
+        // A command that runs before its id is in the file could run again after a crash.
+        co_await recorded;
     }
     if (!accepted || runtime_.hub != hub || paused_) {
         runtime_.operationCancellation.reset();

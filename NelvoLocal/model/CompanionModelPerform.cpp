@@ -25,17 +25,21 @@ std::filesystem::path localPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-// The file layer blocks, so it runs on a worker; the flag stays alive for as long as it runs.
-// Every value a co_await below needs is named first: GCC 12 destroys temporaries inside a
-// co_await expression twice.
-Task<FileResult> onWorker(FileCommand command, std::filesystem::path root, bool writable,
-                          std::optional<std::filesystem::path> staging,
-                          std::shared_ptr<CommandCancellation> cancellation) {
-    auto work = [=] {
+// The file layer's work for one command, run on a worker; the flag stays alive for as long as it
+// runs.
+std::function<FileResult(const std::filesystem::path&)>
+fileWork(FileCommand command, bool writable, std::optional<std::filesystem::path> staging,
+         std::shared_ptr<CommandCancellation> cancellation) {
+    return [=](const std::filesystem::path& root) {
         return FolderFiles::perform(command, root, writable, staging, *cancellation);
     };
-    co_return co_await runOnWorker(std::move(work));
 }
+
+// A folder resolved on a worker, and the work done in it there when its bookmark was not stale.
+struct FolderJobRun {
+    std::shared_ptr<ResolvedFolder> resolved;
+    std::optional<FileResult> result;
+};
 
 } // namespace
 
@@ -83,19 +87,15 @@ Task<FileResult> CompanionModel::dispatch(const DeviceCommand& command,
         prepareStagingDirectory(services_.stagingDirectory);
         const QString sha256 = QString::fromStdString(*command.contentSha256);
         co_await BlobTransfer::download(source, staging, *command.contentSizeBytes, sha256);
-        FolderWork write = [=](std::filesystem::path root) {
-            return onWorker(fileCommand, root, true, stagingPath, cancellation);
-        };
-        co_return co_await withFolder(folder.id, std::move(write));
+        co_return co_await onFolder(folder.id,
+                                    fileWork(fileCommand, true, stagingPath, cancellation));
     }
     if (command.operation == "read") {
         // Checked before the file is touched: a refused address costs no work.
         const QUrl destination = BlobTransfer::link(qText(command.uploadUrl));
         prepareStagingDirectory(services_.stagingDirectory);
-        FolderWork read = [=](std::filesystem::path root) {
-            return onWorker(fileCommand, root, false, stagingPath, cancellation);
-        };
-        const FileResult result = co_await withFolder(folder.id, std::move(read));
+        FolderJob read = fileWork(fileCommand, false, stagingPath, cancellation);
+        const FileResult result = co_await onFolder(folder.id, std::move(read));
         co_await BlobTransfer::upload(staging, destination);
         co_return result;
     }
@@ -110,17 +110,27 @@ Task<FileResult> CompanionModel::dispatch(const DeviceCommand& command,
         co_return co_await withFolder(folder.id, std::move(shell));
     }
     // The file layer refuses what it does not know and what the access level forbids.
-    FolderWork other = [=, writable = folder.writable](std::filesystem::path root) {
-        return onWorker(fileCommand, root, writable, std::nullopt, cancellation);
-    };
-    co_return co_await withFolder(folder.id, std::move(other));
+    co_return co_await onFolder(folder.id,
+                                fileWork(fileCommand, folder.writable, std::nullopt, cancellation));
 }
 
-Task<FileResult> CompanionModel::withFolder(Uuid id, FolderWork body) {
+std::string CompanionModel::bookmarkOf(Uuid id) const {
     const qsizetype index = indexOfFolder(folders_, id);
     if (index < 0)
         throw FileFailure(FileFailure::accessDenied);
-    const std::string bookmark = folders_[index].bookmark.toStdString();
+    return folders_[index].bookmark.toStdString();
+}
+
+Task<void> CompanionModel::renewIfStale(Uuid id, std::shared_ptr<ResolvedFolder> resolved) {
+    if (!resolved->stale)
+        co_return;
+    auto renew = [resolved] { return renewBookmark(*resolved); };
+    const std::string renewed = co_await runOnWorker(std::move(renew));
+    renewFolderBookmark(id, QByteArray::fromStdString(renewed));
+}
+
+Task<FileResult> CompanionModel::withFolder(Uuid id, FolderWork body) {
+    const std::string bookmark = bookmarkOf(id);
     // The resolved folder stays open until the work ends; the work itself reaches the folder by
     // its path again, each step refusing links, so a folder replaced by another meanwhile is
     // refused only where a link took its place.
@@ -128,12 +138,26 @@ Task<FileResult> CompanionModel::withFolder(Uuid id, FolderWork body) {
         return std::make_shared<ResolvedFolder>(resolveBookmark(bookmark));
     };
     const std::shared_ptr<ResolvedFolder> resolved = co_await runOnWorker(std::move(resolve));
-    if (resolved->stale) {
-        auto renew = [resolved] { return renewBookmark(*resolved); };
-        const std::string renewed = co_await runOnWorker(std::move(renew));
-        renewFolderBookmark(id, QByteArray::fromStdString(renewed));
-    }
+    co_await renewIfStale(id, resolved);
     co_return co_await body(resolved->path);
+}
+
+Task<FileResult> CompanionModel::onFolder(Uuid id, FolderJob job) {
+    const std::string bookmark = bookmarkOf(id);
+    // One trip to a worker for both the folder and the work, unless the bookmark must be renewed
+    // first (on the main thread, which owns the folder list).
+    auto resolveAndWork = [bookmark, job] {
+        FolderJobRun run{std::make_shared<ResolvedFolder>(resolveBookmark(bookmark)), {}};
+        if (!run.resolved->stale)
+            run.result = job(run.resolved->path);
+        return run;
+    };
+    FolderJobRun run = co_await runOnWorker(std::move(resolveAndWork));
+    if (run.result)
+        co_return std::move(*run.result);
+    co_await renewIfStale(id, run.resolved);
+    auto work = [job, resolved = run.resolved] { return job(resolved->path); };
+    co_return co_await runOnWorker(std::move(work));
 }
 
 void CompanionModel::renewFolderBookmark(const Uuid& id, const QByteArray& bookmark) {

@@ -26,7 +26,14 @@ AcceptedCommands acceptedFromJson(const Json& object) {
 
 } // namespace
 
-StoredValues::StoredValues(const QString& path) : settings_(path, QSettings::IniFormat) {}
+StoredValues::StoredValues(const QString& path)
+    : settings_(path, QSettings::IniFormat), acceptedWriter_([path](const QByteArray& accepted) {
+          // An object of the writer's own: a QSettings object is not shared between threads, but
+          // objects on the same file see each other's values.
+          QSettings settings(path, QSettings::IniFormat);
+          settings.setValue(QLatin1String(stored_keys::acceptedCommands), accepted);
+          settings.sync();
+      }) {}
 
 std::optional<QByteArray> StoredValues::bytes(const char* key) const {
     const QVariant value = settings_.value(QLatin1String(key));
@@ -77,8 +84,8 @@ std::optional<AcceptedCommands> StoredValues::acceptedCommands() const {
     return stored ? decodeAcceptedCommands(*stored) : std::nullopt;
 }
 
-void StoredValues::storeAcceptedCommands(const AcceptedCommands& accepted) {
-    store(stored_keys::acceptedCommands, encodeAcceptedCommands(accepted));
+Completion<void> StoredValues::storeAcceptedCommands(const AcceptedCommands& accepted) {
+    return acceptedWriter_.write(encodeAcceptedCommands(accepted));
 }
 
 QByteArray encodeAcceptedCommands(const AcceptedCommands& accepted) {

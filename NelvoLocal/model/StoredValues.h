@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApprovedFolder.h"
+#include "BackgroundWriter.h"
 #include "ReferenceDate.h"
 #include "session/AcceptedCommands.h"
 
@@ -24,15 +25,18 @@ public:
     std::optional<bool> paused() const;
     void storePaused(bool paused);
 
-    // Stored as a JSON object from command id to seconds since 2001-01-01T00:00:00Z.
+    // Stored as a JSON object from command id to seconds since 2001-01-01T00:00:00Z, on a thread
+    // of its own: it is written for every command taken on. The result settles once the map given
+    // (or a later one) is in the file.
     std::optional<AcceptedCommands> acceptedCommands() const;
-    void storeAcceptedCommands(const AcceptedCommands& accepted);
+    Completion<void> storeAcceptedCommands(const AcceptedCommands& accepted);
 
 private:
     std::optional<QByteArray> bytes(const char* key) const;
     void store(const char* key, const QVariant& value);
 
     mutable QSettings settings_;
+    BackgroundWriter acceptedWriter_;
 };
 
 // The stored forms, for the values kept as JSON bytes.
