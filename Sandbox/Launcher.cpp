@@ -35,6 +35,8 @@ enum Layer : unsigned {
     landlockLayer = 1u << 3,
     seccompLayer = 1u << 4,
     descriptorsLayer = 1u << 5,
+    // The launcher's memory closed to the command (not dumpable).
+    memoryLayer = 1u << 6,
 };
 
 struct Options {
@@ -65,6 +67,7 @@ constexpr struct {
 } switchableLayers[] = {
     {"terminal", terminalLayer}, {"namespace", namespaceLayer}, {"capabilities", capabilitiesLayer},
     {"landlock", landlockLayer}, {"seccomp", seccompLayer},     {"descriptors", descriptorsLayer},
+    {"memory", memoryLayer},
 };
 
 bool parseLayerSwitch(const char* name, Options& options) {
@@ -272,7 +275,7 @@ int main(int argc, char** argv) {
         // The namespace's first process shares this process's memory while it confines itself, and
         // this process is not confined: nothing in the sandbox may read or write that memory,
         // whichever other layer might fail.
-        if (prctl(PR_SET_DUMPABLE, 0) != 0)
+        if (!isOff(options, memoryLayer) && prctl(PR_SET_DUMPABLE, 0) != 0)
             fail({"process supervision", "not dumpable", errno});
         runSharingMemory(confineAndExecute, &launch, "PID namespace");
     }

@@ -97,6 +97,11 @@ const Proof proofs[] = {
     {"ReadDevShm",
      "cat {shm} && echo ESCAPED",
      {{{}, false, "permission denied"}, {{"landlock"}, true}}},
+    // The namespace's first process shares the unconfined launcher's memory: only its being
+    // undumpable keeps the command from reading it.
+    {"MemoryOfTheFirstProcess",
+     "head -c1 /proc/1/environ > /dev/null && echo ESCAPED",
+     {{{}, false}, {{"memory"}, true}}},
     {"ChownAsRoot",
      "echo a > mine; chown 4242 mine && echo ESCAPED",
      {{{"namespace", "seccomp"}, false, "operation not permitted"},
