@@ -100,6 +100,9 @@ public:
             itemWith(window->contentItem(), "tooltip", QStringLiteral("Remove folder"));
         const QPointF centre =
             remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2));
+        // From elsewhere first: the pointer may still rest there from the other scheme's shot,
+        // and a move to where it already is hovers nothing.
+        QTest::mouseMove(window, QPoint(1, 1));
         QTest::mouseMove(window, centre.toPoint());
         take(scheme + QStringLiteral("-tooltip"));
         closeWindow();
