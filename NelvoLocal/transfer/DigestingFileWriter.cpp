@@ -125,14 +125,18 @@ void DigestingFileWriter::writeLoop() {
 }
 
 void DigestingFileWriter::take(const Filled& piece) {
-    hash_.update(piece.buffer.get(), piece.size);
-    for (std::size_t done = 0; done < piece.size;) {
-        const ssize_t n = ::write(fd_, piece.buffer.get() + done, piece.size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw std::system_error(errno, std::generic_category(), "write the download");
-        done += n;
+    for (std::size_t step = 0; step < piece.size; step += writeBytes) {
+        const char* const data = piece.buffer.get() + step;
+        const std::size_t size = std::min(writeBytes, piece.size - step);
+        hash_.update(data, size);
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t n = ::write(fd_, data + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw std::system_error(errno, std::generic_category(), "write the download");
+            done += n;
+        }
     }
 }
 

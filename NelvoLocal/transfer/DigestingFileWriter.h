@@ -16,13 +16,17 @@
 namespace nelvo {
 
 // Writes a stream of bytes to the end of a file and hashes it on a thread of its own, while the
-// caller's thread goes on receiving: the pieces are collected into large buffers, so the file sees
-// few big writes and the hash runs beside the receiving, not after it. At most `bufferCount`
-// buffers are held; the caller waits when all of them are in flight.
+// caller's thread goes on receiving: the pieces are collected into buffers, so the two threads
+// meet once per buffer and the hash runs beside the receiving, not after it. At most
+// `bufferCount` buffers are held; the caller waits when all of them are in flight.
 class DigestingFileWriter {
 public:
-    static constexpr std::size_t bufferBytes = 4 << 20;
-    static constexpr std::size_t bufferCount = 3;
+    static constexpr std::size_t bufferBytes = 1 << 20;
+    static constexpr std::size_t bufferCount = 4;
+    // Each part of a buffer is hashed and then written at once, while it is still in the cache.
+    // Larger writes also make the page cache take large folios, which cost several times more to
+    // fill where free memory is handed back to a virtual machine's host (as on our build hosts).
+    static constexpr std::size_t writeBytes = 128 << 10;
 
     // `fd` stays the caller's and must outlive this.
     explicit DigestingFileWriter(int fd);
