@@ -17,8 +17,8 @@ namespace {
 constexpr long ok = 200;
 // What one read from the socket may take: the most libcurl allows.
 constexpr long socketReadBytes = CURL_MAX_READ_SIZE;
-// The main thread hears of progress after this much has come in, or this long after it last did.
-constexpr std::size_t activityBytes = 1 << 20;
+// The main thread hears of progress at most this often: often enough for the idle limit, rarely
+// enough that waking it costs nothing next to the transfer.
 constexpr std::chrono::milliseconds activityInterval{20};
 
 void initialiseOnce() {
@@ -220,14 +220,10 @@ CURLcode BlobGet::perform() {
     return code;
 }
 
-void BlobGet::noteActivity(std::size_t bytes) {
-    bytesSinceNote_ += bytes;
+void BlobGet::noteActivity() {
     const auto now = std::chrono::steady_clock::now();
-    if (bytesSinceNote_ < activityBytes && now - lastNote_ < activityInterval)
+    if (now - lastNote_ < activityInterval || relay_->pending.exchange(true))
         return;
-    if (relay_->pending.exchange(true))
-        return;
-    bytesSinceNote_ = 0;
     lastNote_ = now;
     Scheduler::postToMainThread([relay = relay_] {
         relay->pending = false;
@@ -239,13 +235,13 @@ void BlobGet::noteActivity(std::size_t bytes) {
 }
 
 std::size_t BlobGet::onHeader(char*, std::size_t, std::size_t size, void* self) {
-    static_cast<BlobGet*>(self)->noteActivity(0);
+    static_cast<BlobGet*>(self)->noteActivity();
     return size;
 }
 
 std::size_t BlobGet::onBody(char* data, std::size_t, std::size_t size, void* self) {
     auto* get = static_cast<BlobGet*>(self);
-    get->noteActivity(size);
+    get->noteActivity();
     long status = 0;
     curl_easy_getinfo(get->easy_, CURLINFO_RESPONSE_CODE, &status);
     if (get->stopped_ || status != ok || !get->receive_(data, size))

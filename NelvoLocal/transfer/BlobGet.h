@@ -57,7 +57,7 @@ private:
     CURLcode perform();
     void stop();
     // Transfer's thread: lets the main thread know that bytes came in, now and then.
-    void noteActivity(std::size_t bytes);
+    void noteActivity();
     // Main thread: the request moved or ended.
     void wake();
     static std::size_t onHeader(char* data, std::size_t, std::size_t size, void* self);
@@ -70,7 +70,6 @@ private:
     CURL* easy_ = nullptr;
     std::atomic<bool> stopped_ = false;
     bool timedOut_ = false;
-    std::size_t bytesSinceNote_ = 0;
     std::chrono::steady_clock::time_point lastNote_{};
     char error_[CURL_ERROR_SIZE] = {};
     const std::shared_ptr<Relay> relay_;
