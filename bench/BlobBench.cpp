@@ -1,6 +1,8 @@
 // Uploads and downloads a 256 MiB file through BlobTransfer and through curl, against Azurite in
 // the hermetic network environment, and prints how long ours takes compared with curl's (best of
-// three rounds each) and the peak resident memory of this process against a 64 MiB budget.
+// three rounds each) and the peak resident memory of this process against a 64 MiB budget. The
+// processor time of the rounds counted and the load average are printed beside them: on a shared
+// machine the times move with the load.
 #include "BlobPeerUrl.h"
 #include "async/Async.h"
 #include "transfer/BlobTransfer.h"
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace nelvo;
@@ -72,11 +75,35 @@ QString makeFile(const QString& path) {
     return QString::fromLatin1(hash.result().toHex());
 }
 
-template <typename Work> double seconds(Work work) {
+// Processor time, user and system, of `who` (RUSAGE_SELF or RUSAGE_CHILDREN) so far.
+double processorSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Timing {
+    double seconds = 1e9;
+    double processor = 0; // of the process doing the work: this one, or curl
+};
+
+// Runs `work` and keeps its timing in `best` if it was the fastest so far.
+template <typename Work> void keepFastest(Timing& best, int who, Work work) {
+    const double processorBefore = processorSeconds(who);
     QElapsedTimer timer;
     timer.start();
     work();
-    return timer.nsecsElapsed() / 1e9;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (seconds < best.seconds)
+        best = {seconds, processorSeconds(who) - processorBefore};
+}
+
+std::string loadAverage() {
+    std::ifstream loadavg("/proc/loadavg");
+    std::string one, five, fifteen;
+    loadavg >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 void curl(const QStringList& arguments) {
@@ -113,33 +140,39 @@ int main(int argc, char** argv) {
     const QString sha256 = makeFile(source);
     const QUrl url = signedBlobUrl(QStringLiteral("bench"));
 
-    double oursUp = 1e9, curlUp = 1e9, oursDown = 1e9, curlDown = 1e9;
+    const std::string load = loadAverage();
+    Timing oursUp, curlUp, oursDown, curlDown;
     resetPeak();
     for (int round = 0; round < rounds; ++round) {
-        oursUp = std::min(
-            oursUp, seconds([&] { waitFor([&] { return BlobTransfer::upload(source, url); }); }));
-        curlUp = std::min(curlUp, seconds([&] {
-                              curl({"-H", "x-ms-blob-type: BlockBlob", "-T", source, "-o",
-                                    "/dev/null", url.toString(QUrl::FullyEncoded)});
-                          }));
+        keepFastest(oursUp, RUSAGE_SELF,
+                    [&] { waitFor([&] { return BlobTransfer::upload(source, url); }); });
+        keepFastest(curlUp, RUSAGE_CHILDREN, [&] {
+            curl({"-H", "x-ms-blob-type: BlockBlob", "-T", source, "-o", "/dev/null",
+                  url.toString(QUrl::FullyEncoded)});
+        });
         QFile::remove(copy);
-        oursDown = std::min(
-            oursDown, seconds([&] {
-                waitFor([&] { return BlobTransfer::download(url, copy, fileBytes, sha256); });
-            }));
+        keepFastest(oursDown, RUSAGE_SELF, [&] {
+            waitFor([&] { return BlobTransfer::download(url, copy, fileBytes, sha256); });
+        });
         QFile::remove(copy);
-        curlDown = std::min(curlDown, seconds([&] {
-                                curl({"-o", copy, url.toString(QUrl::FullyEncoded)});
-                            }));
+        keepFastest(curlDown, RUSAGE_CHILDREN, [&] {
+            curl({"-o", copy, url.toString(QUrl::FullyEncoded)});
+        });
         QFile::remove(copy);
     }
     const double peak = peakMiB();
 
     std::printf("256 MiB, best of %d: upload %.2f s (curl %.2f s), download %.2f s (curl %.2f s) "
                 "including verification; peak resident memory %.1f MiB\n",
-                rounds, oursUp, curlUp, oursDown, curlDown, peak);
-    std::printf("blob_upload: ratio %.2f (target %.1f)\n", oursUp / curlUp, timeTarget);
-    std::printf("blob_download: ratio %.2f (target %.1f)\n", oursDown / curlDown, timeTarget);
+                rounds, oursUp.seconds, curlUp.seconds, oursDown.seconds, curlDown.seconds, peak);
+    std::printf("processor time of those rounds: upload %.2f s (curl %.2f s), download %.2f s "
+                "(curl %.2f s); load average at the start %s\n",
+                oursUp.processor, curlUp.processor, oursDown.processor, curlDown.processor,
+                load.c_str());
+    std::printf("blob_upload: ratio %.2f (target %.1f)\n", oursUp.seconds / curlUp.seconds,
+                timeTarget);
+    std::printf("blob_download: ratio %.2f (target %.1f)\n", oursDown.seconds / curlDown.seconds,
+                timeTarget);
     std::printf("blob_peak_memory: ratio %.2f (target 1.0)\n", peak / memoryBudgetMiB);
     return 0;
 }
