@@ -32,9 +32,12 @@ StepResult dropCapabilities() {
         return LayerFailure{layer, "capget", errno};
     const bool privileged = holdsAny(data);
 
-    for (int cap = 0; prctl(PR_CAPBSET_READ, cap, 0, 0, 0) >= 0; ++cap) {
+    // One call per capability, up to the first one this kernel does not know (EINVAL).
+    for (int cap = 0;; ++cap) {
         if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) == 0)
             continue;
+        if (errno == EINVAL)
+            break;
         // Without CAP_SETPCAP the bounding set cannot shrink; with no capability held and no new
         // privileges allowed, it can never be used either.
         if (errno == EPERM && !privileged)

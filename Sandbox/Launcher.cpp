@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <linux/openat2.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -167,8 +169,13 @@ StepResult reenterWorkingDirectory(const char* root, const char* directory,
     return failure;
 }
 
-StepResult closeInheritedDescriptors() {
-    if (syscall(SYS_close_range, 3, ~0u, 0) != 0)
+// Closes every descriptor but the standard ones and `kept`, which is closed when a program is
+// executed.
+StepResult closeInheritedDescriptors(int kept) {
+    constexpr unsigned first = 3;
+    const unsigned keptFd = kept < 0 ? ~0u : unsigned(kept);
+    if ((keptFd > first && syscall(SYS_close_range, first, keptFd - 1, 0) != 0) ||
+        (keptFd < ~0u && syscall(SYS_close_range, keptFd + 1, ~0u, 0) != 0))
         return LayerFailure{"descriptor closing", "close_range", errno};
     return std::nullopt;
 }
@@ -178,23 +185,29 @@ void apply(StepResult result) {
         fail(*result);
 }
 
-// Ends this process the way `child` ended. A signal becomes 128 + its number, as a shell reports
-// it: the first process of a PID namespace cannot be ended by its own signal.
-[[noreturn]] void passOnEnding(pid_t child) {
+// How a shell reports a process's end: a signal becomes 128 + its number. The first process of a
+// PID namespace cannot be ended by its own signal, so this is passed on as an exit status.
+int exitCodeOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Waits until `child` ends and returns its wait status. The namespace's first process also reaps
+// the orphans re-parented to it meanwhile.
+int waitFor(pid_t child) {
     int status = 0;
     pid_t ended;
-    // The namespace's first process also reaps the orphans re-parented to it.
     while ((ended = waitpid(-1, &status, 0)) != child)
         if (ended < 0 && errno != EINTR)
             fail({"process supervision", "waitpid", errno});
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    return status;
 }
 
-// Runs `body` in a new process that shares this one's memory, on a stack of its own, then waits for
-// it and ends as it ends. This process stays stopped until the child executes a program or ends, as
-// after vfork, so the two never run at once. A fork would copy the page tables and then fault in a
-// copy of every page either side writes: the better part of a millisecond per process.
-[[noreturn]] void runSharingMemory(int (*body)(void*), void* argument, const char* step) {
+// Starts `body` in a new process that shares this one's memory, on a stack of its own. With
+// CLONE_VFORK this process stays stopped until the child executes a program or ends, so the two
+// never run at once. A fork would copy the page tables and then fault in a copy of every page
+// either side writes: the better part of a millisecond per process.
+pid_t startSharingMemory(int (*body)(void*), void* argument, int flags, pid_t* clearedAtEnd,
+                         const char* step) {
     constexpr std::size_t stackBytes = 256 * 1024;
     const long guardBytes = sysconf(_SC_PAGESIZE);
     // The lowest page stays inaccessible: a child overrunning its stack faults instead of writing
@@ -205,10 +218,77 @@ void apply(StepResult result) {
         mprotect(static_cast<char*>(stack) + guardBytes, stackBytes, PROT_READ | PROT_WRITE) != 0)
         fail({"process supervision", step, errno});
     char* const stackTop = static_cast<char*>(stack) + guardBytes + stackBytes;
-    const pid_t child = clone(body, stackTop, CLONE_VM | CLONE_VFORK | SIGCHLD, argument);
+    const pid_t child =
+        clone(body, stackTop, CLONE_VM | flags | SIGCHLD, argument, nullptr, nullptr, clearedAtEnd);
     if (child < 0)
         fail({"process supervision", step, errno});
-    passOnEnding(child);
+    return child;
+}
+
+// How the namespace's first process tells the launcher that the command has ended, in the memory
+// the two share. The launcher then ends at once, while the first process ends the namespaces on
+// its own way out: tearing down the mounts, the IPC namespace and the shared memory takes longer
+// than everything else the launcher does after the command.
+struct CommandEnd {
+    // Cleared when the first process has reported, or by the kernel when it ends without having
+    // reported (a failed layer, a signal).
+    pid_t firstProcessRunning = 1;
+    bool reported = false;
+    int exitCode = 0;
+};
+
+CommandEnd commandEnd;
+
+// Reports to the launcher, then ends only after it: whichever process ends last tears down the
+// namespaces and the memory, and that must not be the one the caller waits for. The launcher's end
+// also sends this process its parent-death SIGKILL; the descriptor covers a launcher that ended
+// before that signal was asked for.
+[[noreturn]] void reportCommandEnd(int exitCode, int launcherFd) {
+    // The launcher's output ends with the launcher, as for any other program.
+    syscall(SYS_close_range, STDIN_FILENO, STDERR_FILENO, 0);
+    commandEnd.exitCode = exitCode;
+    commandEnd.reported = true;
+    __atomic_store_n(&commandEnd.firstProcessRunning, 0, __ATOMIC_RELEASE);
+    // Not a private futex: the kernel's wake-up at the end of a process is a shared one.
+    syscall(SYS_futex, &commandEnd.firstProcessRunning, FUTEX_WAKE, 1, nullptr, nullptr, 0);
+    pollfd launcher{launcherFd, POLLIN, 0};
+    while (poll(&launcher, 1, -1) < 0 && errno == EINTR) {
+    }
+    _exit(exitCode);
+}
+
+// In the namespace's first process: waits for the command, then kills and reaps whatever it left
+// running in the namespace before reporting, so nothing of the command outlives the report.
+[[noreturn]] void superviseCommand(pid_t command, int launcherFd) {
+    const int exitCode = exitCodeOf(waitFor(command));
+    // Every process in the namespace descends from this one: with no child left, none is left.
+    if (waitpid(-1, nullptr, WNOHANG) >= 0 || errno != ECHILD) {
+        kill(-1, SIGKILL);
+        while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+        }
+    }
+    // Anything but "no child left" is left to the kernel, which kills the namespace's processes
+    // when this one ends; the launcher then waits for that end.
+    if (errno != ECHILD)
+        _exit(exitCode);
+    reportCommandEnd(exitCode, launcherFd);
+}
+
+// Runs `body` as the first process of the PID namespace and ends with the command's exit code as
+// soon as that process reports it.
+[[noreturn]] void runFirstProcess(int (*body)(void*), int& launcherFd, void* argument) {
+    launcherFd = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
+    if (launcherFd < 0)
+        fail({"process supervision", "pidfd_open", errno});
+    const pid_t child = startSharingMemory(body, argument, CLONE_CHILD_CLEARTID,
+                                           &commandEnd.firstProcessRunning, "PID namespace");
+    // The first process runs meanwhile in the same memory: nothing here but the wait.
+    while (const pid_t running = __atomic_load_n(&commandEnd.firstProcessRunning, __ATOMIC_ACQUIRE))
+        syscall(SYS_futex, &commandEnd.firstProcessRunning, FUTEX_WAIT, running, nullptr, nullptr,
+                0);
+    if (commandEnd.reported)
+        _exit(commandEnd.exitCode);
+    _exit(exitCodeOf(waitFor(child)));
 }
 
 // What the confining steps need of the launcher's start.
@@ -217,6 +297,8 @@ struct Launch {
     const char* directory;
     const struct stat* started;
     View view;
+    // The launcher's own process descriptor, held by the namespace's first process.
+    int launcherFd = -1;
 };
 
 [[noreturn]] int executeProgram(void* argument) {
@@ -246,12 +328,14 @@ struct Launch {
     if (!isOff(options, seccompLayer))
         apply(loadSystemCallFilter(view));
     if (!isOff(options, descriptorsLayer))
-        apply(closeInheritedDescriptors());
+        apply(closeInheritedDescriptors(launch.launcherFd));
 
     // The command runs beside the namespace's first process, so signals it sends itself work as
     // anywhere else (the first process ignores those it has no handler for).
     if (view.isolated)
-        runSharingMemory(executeProgram, argument, "command");
+        superviseCommand(
+            startSharingMemory(executeProgram, argument, CLONE_VFORK, nullptr, "command"),
+            launch.launcherFd);
     executeProgram(argument);
 }
 
@@ -277,7 +361,7 @@ int main(int argc, char** argv) {
         // whichever other layer might fail.
         if (!isOff(options, memoryLayer) && prctl(PR_SET_DUMPABLE, 0) != 0)
             fail({"process supervision", "not dumpable", errno});
-        runSharingMemory(confineAndExecute, &launch, "PID namespace");
+        runFirstProcess(confineAndExecute, launch.launcherFd, &launch);
     }
     confineAndExecute(&launch);
 }

@@ -1,6 +1,7 @@
 #include "Layers.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -43,9 +44,11 @@ StepResult mapOwnIds(uid_t uid, gid_t gid) {
     return std::nullopt;
 }
 
-StepResult setReadOnly(const char* path, bool readOnly, unsigned flags) {
+StepResult setReadOnly(const char* path, bool readOnly, unsigned flags,
+                       std::uint64_t propagation = 0) {
     mount_attr attr{};
     (readOnly ? attr.attr_set : attr.attr_clr) = MOUNT_ATTR_RDONLY;
+    attr.propagation = propagation;
     if (syscall(SYS_mount_setattr, AT_FDCWD, path, flags, &attr, sizeof attr) != 0)
         return LayerFailure{layer, readOnly ? "read-only remount" : "writable remount", errno};
     return std::nullopt;
@@ -76,10 +79,6 @@ StepResult enterPrivateNamespaces(const char* root, View& view) {
     }
     if (auto failure = mapOwnIds(uid, gid))
         return failure;
-    // Nothing done in here may reach the mounts outside, and nothing mounted outside later (a USB
-    // stick, an automount) may appear in here, where it would not be read-only.
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return LayerFailure{layer, "private propagation", errno};
     // The folder becomes a mount of its own, so it can stay writable while everything else is not.
     if (mount(root, root, nullptr, MS_BIND | MS_REC, nullptr) != 0)
         return LayerFailure{layer, "bind mount of the folder", errno};
@@ -91,7 +90,11 @@ StepResult enterPrivateNamespaces(const char* root, View& view) {
         else if (errno != ENOENT)
             return LayerFailure{layer, "private /tmp", errno};
     }
-    if (auto failure = setReadOnly("/", true, AT_RECURSIVE))
+    // Every mount read-only and private in one call: nothing done in here may reach the mounts
+    // outside, and nothing mounted outside later (a USB stick, an automount) may appear in here,
+    // where it would not be read-only. Until then the copied mounts only receive (the kernel made
+    // them slaves of the host's), and the call covers whatever arrived meanwhile.
+    if (auto failure = setReadOnly("/", true, AT_RECURSIVE, MS_PRIVATE))
         return failure;
     if (view.privateTmp)
         if (auto failure = setReadOnly("/tmp", false, 0))

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
@@ -31,12 +32,20 @@ double cpuMs(int who) {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// The sandbox's first process outlives the launcher by the time it takes to tear its namespaces
+// down; this process adopts it (see main), and its processor time counts once it is reaped.
+void reapAdoptedProcesses() {
+    while (waitpid(-1, nullptr, 0) > 0) {
+    }
+}
+
 // Processor time per run of the children and of this process: unlike the wall-clock figure it
 // hardly moves with the machine's load.
 template <typename Body> void printCpuPerRun(const char* name, Body body) {
     const double children = cpuMs(RUSAGE_CHILDREN), self = cpuMs(RUSAGE_SELF);
     for (int run = 0; run < runs; ++run)
         body();
+    reapAdoptedProcesses();
     std::printf("%s: processor time per run %.2f ms in children, %.2f ms in this process\n", name,
                 (cpuMs(RUSAGE_CHILDREN) - children) / runs, (cpuMs(RUSAGE_SELF) - self) / runs);
 }
@@ -48,6 +57,7 @@ template <typename Body> double medianMs(Body body) {
         body();
         samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
+    reapAdoptedProcesses();
     std::nth_element(samples.begin(), samples.begin() + runs / 2, samples.end());
     return samples[runs / 2];
 }
@@ -65,6 +75,7 @@ void plainShell() {
 } // namespace
 
 int main() {
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     // Not in /tmp: a folder there keeps the real /tmp, and the private one would go unmeasured.
     const char* base = std::getenv("NELVO_BENCH_DIR");
     std::string pattern = std::string(base ? base : ".") + "/sandbox-bench-XXXXXX";

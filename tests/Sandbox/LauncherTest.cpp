@@ -2,6 +2,7 @@
 // up the controlling terminal.
 
 #include "SandboxFixture.h"
+#include "support/ProcessScan.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -127,4 +128,40 @@ TEST_F(TerminalDetachment, ControllingTerminalIsGivenUp) {
     EXPECT_EQ(runOnTerminal({"terminal"}, command, folder).find("ESCAPED"), std::string::npos);
     EXPECT_NE(runOnTerminal({"terminal", "landlock"}, command, folder).find("ESCAPED"),
               std::string::npos);
+}
+
+namespace {
+
+using LauncherEnd = SandboxFixture;
+
+// Wait status of the test-only launcher run to its end in the folder, without any output.
+int statusOfLauncher(std::vector<std::string> arguments, const fs::path& folder) {
+    std::vector<char*> argv = argumentPointers(arguments);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    for (const int fd : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    pid_t pid = -1;
+    int status = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+        waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return status;
+}
+
+} // namespace
+
+// The launcher reports the command's end before the namespaces are torn down, but only once every
+// process the command left behind has ended: nothing of it may still run when the caller learns
+// the result.
+TEST_F(LauncherEnd, NothingTheCommandStartedOutlivesIt) {
+    if (!userNamespacesAvailable())
+        GTEST_SKIP()
+            << "no user namespaces here: the runner's group kill ends background processes";
+    const std::string sleep = nelvo::test_support::uniqueSleep(300);
+    const int status = statusOfLauncher(
+        layerSwitchCommandLine({}, folder, sleep + " & (" + sleep + " &) ; exit 5"), folder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
+    EXPECT_EQ(nelvo::test_support::livingProcessesWith(sleep), 0);
 }
