@@ -98,6 +98,10 @@ Figures ours() {
     return figures(micros);
 }
 
+Figures better(const Figures& one, const Figures& other) {
+    return {std::min(one.median, other.median), std::min(one.p99, other.p99)};
+}
+
 Figures official() {
     QProcess node;
     node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -118,12 +122,15 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     try {
         scriptProgress();
-        // The reference runs first and last, so neither side alone enjoys a warm peer.
+        // Each side runs twice, the reference first and last, and keeps the better of its two
+        // runs: the peer is still warming up during the first run, and the better of two runs'
+        // p99 is lower than one run's, so only an equal number of runs on both sides is fair.
         const Figures referenceBefore = official();
-        const Figures mine = ours();
+        const Figures mineFirst = ours();
+        const Figures mineSecond = ours();
         const Figures referenceAfter = official();
-        const Figures reference{std::min(referenceBefore.median, referenceAfter.median),
-                                std::min(referenceBefore.p99, referenceAfter.p99)};
+        const Figures reference = better(referenceBefore, referenceAfter);
+        const Figures mine = better(mineFirst, mineSecond);
         std::printf("%d round trips over TLS: ours median %.0f us, p99 %.0f us; official client "
                     "median %.0f us, p99 %.0f us\n",
                     rounds, mine.median, mine.p99, reference.median, reference.p99);

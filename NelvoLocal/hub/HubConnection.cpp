@@ -126,15 +126,13 @@ void HubConnection::completed(hub_protocol::Message message) {
         return;
     InvokeDone done = std::move(it->second);
     pending_.erase(it);
-    if (message.error) {
-        later([done = std::move(done), text = *message.error] {
-            done(hubError<HubServerError>(text), Json());
-        });
-        return;
-    }
-    later([done = std::move(done), result = std::move(message.result).value_or(Json())] {
-        done(nullptr, result);
-    });
+    // Called here, from the event loop's delivery of the frame, not posted for one more turn of
+    // the loop: a round trip would otherwise wake the loop twice. The caller may invoke, stop or
+    // drop the connection from the callback; neither ends this object before the loop runs again.
+    if (message.error)
+        done(hubError<HubServerError>(*message.error), Json());
+    else
+        done(nullptr, std::move(message.result).value_or(Json()));
 }
 
 void HubConnection::invoke(const std::string& method, Json arguments, InvokeDone done) {
@@ -155,6 +153,8 @@ void HubConnection::send(const std::string& record) {
     if (!socket_)
         return;
     socket_->sendTextMessage(QString::fromUtf8(record.data(), qsizetype(record.size())));
+    // Out now: the TLS socket would otherwise send it only on the event loop's next turn.
+    socket_->flush();
     lastSent_ = clock_.now();
 }
 

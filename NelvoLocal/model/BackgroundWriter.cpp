@@ -9,9 +9,9 @@ namespace nelvo {
 
 namespace {
 
-void writeQuietly(const std::function<void(const QByteArray&)>& write, const QByteArray& value) {
+void writeQuietly(const BackgroundWriter::Job& job) {
     try {
-        write(value);
+        job();
     } catch (...) {
         // A failed write is not the waiters' failure: they go on with the value in memory.
     }
@@ -25,9 +25,8 @@ void settle(std::vector<Completion<void>> written) {
 } // namespace
 
 struct BackgroundWriter::Shared {
-    std::function<void(const QByteArray&)> write;
     // Main thread only.
-    std::optional<QByteArray> pending;
+    Job pending;
     std::vector<Completion<void>> waiting;
     bool taskRunning = false;
     bool closed = false;
@@ -37,10 +36,7 @@ struct BackgroundWriter::Shared {
     bool writing = false;
 };
 
-BackgroundWriter::BackgroundWriter(std::function<void(const QByteArray&)> write)
-    : shared_(std::make_shared<Shared>()) {
-    shared_->write = std::move(write);
-}
+BackgroundWriter::BackgroundWriter() : shared_(std::make_shared<Shared>()) {}
 
 BackgroundWriter::~BackgroundWriter() {
     shared_->closed = true;
@@ -48,13 +44,13 @@ BackgroundWriter::~BackgroundWriter() {
     shared_->finished.wait(lock, [this] { return !shared_->writing; });
     lock.unlock();
     if (shared_->pending)
-        writeQuietly(shared_->write, *std::exchange(shared_->pending, std::nullopt));
+        writeQuietly(std::exchange(shared_->pending, nullptr));
     settle(std::exchange(shared_->waiting, {}));
 }
 
-Completion<void> BackgroundWriter::write(QByteArray value) {
+Completion<void> BackgroundWriter::write(Job job) {
     Completion<void> written;
-    shared_->pending = std::move(value);
+    shared_->pending = std::move(job);
     shared_->waiting.push_back(written);
     if (!shared_->taskRunning) {
         shared_->taskRunning = true;
@@ -65,14 +61,14 @@ Completion<void> BackgroundWriter::write(QByteArray value) {
 
 Task<void> BackgroundWriter::writeAll(std::shared_ptr<Shared> shared) {
     while (!shared->closed && shared->pending) {
-        QByteArray value = *std::exchange(shared->pending, std::nullopt);
+        Job job = std::exchange(shared->pending, nullptr);
         std::vector<Completion<void>> written = std::exchange(shared->waiting, {});
         {
             const std::lock_guard lock(shared->mutex);
             shared->writing = true;
         }
-        auto work = [shared, value = std::move(value)] {
-            writeQuietly(shared->write, value);
+        auto work = [shared, job = std::move(job)] {
+            writeQuietly(job);
             {
                 const std::lock_guard lock(shared->mutex);
                 shared->writing = false;

@@ -45,7 +45,7 @@ CompanionModel::CompanionModel(Services services, QObject* parent)
       statusIsRoutine_(Texts::isRoutine(Status::notConnected)),
       launchAtLogin_(services_.loginItem && services_.loginItem->isEnabled()),
       random_(services_.randomSeed) {
-    runtime_.accepted = stored_.acceptedCommands().value_or(AcceptedCommands());
+    runtime_.accepted = stored_.loadAcceptedCommands();
     if (services_.stagingDirectory.isEmpty())
         services_.stagingDirectory = stagingDirectory();
     resetStagingDirectory(services_.stagingDirectory);

@@ -46,8 +46,9 @@ void CompanionModel::receive(DeviceCommand command, std::shared_ptr<HubChannel> 
 
     runtime_.current = command.id;
     accepted_commands::remember(runtime_.accepted, key, now);
-    // The record is written while "Accept" travels; the command runs only once it is written.
-    keep(spawn(run(std::move(command), std::move(hub), storeAcceptedCommands())));
+    // The command runs only once the record would survive a crash of the companion.
+    Completion<void> recorded = stored_.recordAccepted(runtime_.accepted, key, now);
+    keep(spawn(run(std::move(command), std::move(hub), std::move(recorded))));
 }
 
 void CompanionModel::cancel(const QString& id) {
@@ -74,7 +75,7 @@ Task<void> CompanionModel::run(DeviceCommand command, std::shared_ptr<HubChannel
         // Not acknowledged: the server has not given the command to this device.
     }
     if (accepted) {
-        // A command that runs before its id is in the file could run again after a crash.
+        // A command that runs before its id is recorded could run again after a crash.
         co_await recorded;
     }
     if (!accepted || runtime_.hub != hub || paused_) {

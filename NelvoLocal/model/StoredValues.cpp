@@ -4,22 +4,22 @@
 #include "StoredJson.h"
 #include "config/StoredKeys.h"
 
-#include <cmath>
+#include <QFileInfo>
 
 namespace nelvo {
 
 namespace {
 
-// Seconds from the reference date; far beyond any real date, a number would overflow the time type.
-constexpr double maxSeconds = 1e11;
-
 AcceptedCommands acceptedFromJson(const Json& object) {
     json_field::requireObject(object, "the accepted commands");
     AcceptedCommands accepted;
     for (const auto& [id, seconds] : object.items()) {
-        if (!seconds.is_number() || !(std::abs(seconds.get<double>()) < maxSeconds))
+        const auto stamp = seconds.is_number()
+                               ? accepted_commands::storedStamp(seconds.get<double>())
+                               : std::nullopt;
+        if (!stamp)
             throw RecordError("an accepted command's date is not a number of seconds");
-        accepted.emplace(id, fromSecondsSinceReferenceDate(seconds.get<double>()));
+        accepted.emplace(id, *stamp);
     }
     return accepted;
 }
@@ -27,13 +27,9 @@ AcceptedCommands acceptedFromJson(const Json& object) {
 } // namespace
 
 StoredValues::StoredValues(const QString& path)
-    : settings_(path, QSettings::IniFormat), acceptedWriter_([path](const QByteArray& accepted) {
-          // An object of the writer's own: a QSettings object is not shared between threads, but
-          // objects on the same file see each other's values.
-          QSettings settings(path, QSettings::IniFormat);
-          settings.setValue(QLatin1String(stored_keys::acceptedCommands), accepted);
-          settings.sync();
-      }) {}
+    : path_(path), settings_(path, QSettings::IniFormat),
+      journal_(std::make_shared<AcceptedJournal>(
+          (QFileInfo(path).path() + QStringLiteral("/accepted-commands.journal")).toStdString())) {}
 
 std::optional<QByteArray> StoredValues::bytes(const char* key) const {
     const QVariant value = settings_.value(QLatin1String(key));
@@ -79,13 +75,42 @@ void StoredValues::storePaused(bool paused) {
     store(stored_keys::paused, paused);
 }
 
-std::optional<AcceptedCommands> StoredValues::acceptedCommands() const {
+AcceptedCommands StoredValues::loadAcceptedCommands() {
     const auto stored = bytes(stored_keys::acceptedCommands);
-    return stored ? decodeAcceptedCommands(*stored) : std::nullopt;
+    AcceptedCommands accepted =
+        (stored ? decodeAcceptedCommands(*stored) : std::nullopt).value_or(AcceptedCommands());
+    // Taken on after the file was last written: the companion stopped before writing it again.
+    for (const auto& [id, at] : journal_->entries())
+        accepted_commands::merge(accepted, id, at);
+    if (!journal_->wasEmpty())
+        storeAcceptedCommands(accepted);
+    return accepted;
 }
 
 Completion<void> StoredValues::storeAcceptedCommands(const AcceptedCommands& accepted) {
-    return acceptedWriter_.write(encodeAcceptedCommands(accepted));
+    // Encoded on the worker; the map is copied as it is now, with the journal's mark for it.
+    auto job = [path = path_, accepted, journal = journal_, mark = journal_->appends()] {
+        // An object of the job's own: a QSettings object is not shared between threads, but
+        // objects on the same file see each other's values.
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(QLatin1String(stored_keys::acceptedCommands),
+                          encodeAcceptedCommands(accepted));
+        settings.sync();
+        if (settings.status() == QSettings::NoError)
+            journal->emptyUnlessAppendedSince(mark);
+    };
+    return acceptedWriter_.write(std::move(job));
+}
+
+Completion<void> StoredValues::recordAccepted(const AcceptedCommands& accepted,
+                                              const std::string& id, WallTime at) {
+    const bool journaled = journal_->append(id, at);
+    Completion<void> stored = storeAcceptedCommands(accepted);
+    if (!journaled)
+        return stored;
+    Completion<void> recorded;
+    recorded.succeed();
+    return recorded;
 }
 
 QByteArray encodeAcceptedCommands(const AcceptedCommands& accepted) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AcceptedJournal.h"
 #include "ApprovedFolder.h"
 #include "BackgroundWriter.h"
 #include "ReferenceDate.h"
@@ -7,6 +8,7 @@
 
 #include <QSettings>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,16 +28,24 @@ public:
     void storePaused(bool paused);
 
     // Stored as a JSON object from command id to seconds since 2001-01-01T00:00:00Z, on a thread
-    // of its own: it is written for every command taken on. The result settles once the map given
-    // (or a later one) is in the file.
-    std::optional<AcceptedCommands> acceptedCommands() const;
+    // of its own: it is written for every command taken on. Ids taken on since the file last
+    // stored them are in the journal beside it. Reading merges the journal into the stored map.
+    AcceptedCommands loadAcceptedCommands();
+    // Settles once the map given (or a later one) is in the file.
     Completion<void> storeAcceptedCommands(const AcceptedCommands& accepted);
+    // `accepted` now holds `id`, taken on at `at`. Settles once the id would survive a crash of
+    // the companion: at once when the journal holds it, else when the file does (or could not).
+    Completion<void> recordAccepted(const AcceptedCommands& accepted, const std::string& id,
+                                    WallTime at);
 
 private:
     std::optional<QByteArray> bytes(const char* key) const;
     void store(const char* key, const QVariant& value);
 
+    QString path_;
     mutable QSettings settings_;
+    // Shared with the writer's jobs, which empty it once the file holds what it held.
+    std::shared_ptr<AcceptedJournal> journal_;
     BackgroundWriter acceptedWriter_;
 };
 

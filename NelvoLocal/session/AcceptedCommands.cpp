@@ -1,6 +1,7 @@
 #include "AcceptedCommands.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace nelvo::accepted_commands {
 
@@ -20,6 +21,20 @@ void remember(AcceptedCommands& accepted, const std::string& id, WallTime now) {
         accepted.erase(earliest);
     }
     accepted[id] = now;
+}
+
+void merge(AcceptedCommands& accepted, const std::string& id, WallTime at) {
+    const auto found = accepted.find(id);
+    if (found == accepted.end() || found->second < at)
+        remember(accepted, id, at);
+}
+
+std::optional<WallTime> storedStamp(double seconds) {
+    // Far beyond any real date, a number would overflow the time type.
+    constexpr double maxSeconds = 1e11;
+    if (!(std::abs(seconds) < maxSeconds))
+        return std::nullopt;
+    return fromSecondsSinceReferenceDate(seconds);
 }
 
 } // namespace nelvo::accepted_commands

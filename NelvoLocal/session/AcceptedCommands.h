@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace nelvo {
@@ -27,6 +28,14 @@ bool remembers(const AcceptedCommands& accepted, const std::string& id, WallTime
 // Records `id` as taken on at `now`: ids older than the memory are forgotten first, and when the
 // map is still full, the one taken on earliest makes room.
 void remember(AcceptedCommands& accepted, const std::string& id, WallTime now);
+
+// Records `id` found again in a store at start-up: a newer stamp already held wins; otherwise it
+// is remembered as when it was taken on.
+void merge(AcceptedCommands& accepted, const std::string& id, WallTime at);
+
+// A stored stamp (seconds since the reference date) as a time, or nothing when it is not a number
+// of seconds any clock could hold.
+std::optional<WallTime> storedStamp(double seconds);
 
 } // namespace accepted_commands
 

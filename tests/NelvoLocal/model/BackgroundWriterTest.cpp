@@ -19,8 +19,8 @@ struct Store {
     std::mutex mutex;
     std::vector<QByteArray> written;
 
-    std::function<void(const QByteArray&)> writer() {
-        return [this](const QByteArray& value) {
+    BackgroundWriter::Job job(QByteArray value) {
+        return [this, value] {
             began.release();
             turns.acquire();
             const std::lock_guard lock(mutex);
@@ -42,11 +42,11 @@ struct Store {
 // is told once a value at least as new as its own is in the store.
 TEST(BackgroundWriterTest, WritesInOrderSkippingValuesAlreadyReplaced) {
     Store store;
-    BackgroundWriter writer(store.writer());
-    const Completion<void> first = writer.write("1");
+    BackgroundWriter writer;
+    const Completion<void> first = writer.write(store.job("1"));
     store.waitUntilWriting();
-    const Completion<void> second = writer.write("2");
-    const Completion<void> third = writer.write("3");
+    const Completion<void> second = writer.write(store.job("2"));
+    const Completion<void> third = writer.write(store.job("3"));
     store.turns.release(2);
     waitFor([&]() -> Task<void> {
         co_await first;
@@ -62,15 +62,15 @@ TEST(BackgroundWriterTest, NothingAskedForIsLostWhenTheWriterGoes) {
     Store store;
     store.turns.release(3);
     {
-        BackgroundWriter writer(store.writer());
-        writer.write("1");
+        BackgroundWriter writer;
+        writer.write(store.job("1"));
         store.waitUntilWriting();
-        writer.write("2");
+        writer.write(store.job("2"));
     }
     EXPECT_EQ(store.values(), (std::vector<QByteArray>{"1", "2"}));
     {
-        BackgroundWriter writer(store.writer());
-        writer.write("3");
+        BackgroundWriter writer;
+        writer.write(store.job("3"));
     }
     EXPECT_EQ(store.values().back(), QByteArray("3"));
     settleTasks();
