@@ -1,0 +1,43 @@
+#include "InstalledModule.h"
+
+#include "FileDescriptor.h"
+#include "InstallLayout.h"
+#include "TrustedProgram.h"
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <exception>
+#include <string>
+
+namespace nelvo {
+
+void* loadInstalledModule(const char* file, const char* entry) {
+    std::string module = file;
+    try {
+        module = InstallLayout::ofRunningCompanion().programs / file;
+        const FileDescriptor checked = openTrustedProgram(module);
+        if (!checked.valid()) {
+            std::fprintf(stderr, "nelvo-local: the module %s is not installed\n", module.c_str());
+            return nullptr;
+        }
+        const std::string path = "/proc/self/fd/" + std::to_string(checked.get());
+        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            std::fprintf(stderr, "nelvo-local: cannot load the module %s: %s\n", module.c_str(),
+                         ::dlerror());
+            return nullptr;
+        }
+        void* found = ::dlsym(handle, entry);
+        if (!found)
+            std::fprintf(stderr, "nelvo-local: the module %s has no entry point %s\n",
+                         module.c_str(), entry);
+        return found;
+    } catch (const std::exception& failure) {
+        // openTrustedProgram has said why already; the layout has not.
+        std::fprintf(stderr, "nelvo-local: cannot load the module %s: %s\n", module.c_str(),
+                     failure.what());
+        return nullptr;
+    }
+}
+
+} // namespace nelvo
