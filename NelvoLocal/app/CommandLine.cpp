@@ -15,7 +15,7 @@
 #include <QJsonObject>
 #include <QTextStream>
 #include <cstdio>
-#include <cstdlib>
+#include <iostream>
 #include <string>
 #include <unistd.h>
 
@@ -114,14 +114,9 @@ bool ask(const Question& question, bool yes) {
         return false;
     std::fprintf(stderr, "%s\n\n%s\n\n%s? [y/N] ", qUtf8Printable(question.message),
                  qUtf8Printable(question.detail), qUtf8Printable(question.confirmButton));
-    // Read with stdio: iostreams would be set up in every start of the companion, for nothing.
-    char* line = nullptr;
-    std::size_t capacity = 0;
-    const ssize_t length = ::getline(&line, &capacity, stdin);
-    std::string answer = length > 0 ? std::string(line, length) : std::string();
-    std::free(line);
-    if (!answer.empty() && answer.back() == '\n')
-        answer.pop_back();
+    std::string answer;
+    if (!std::getline(std::cin, answer))
+        return false;
     return answer == "y" || answer == "Y" || answer == "yes";
 }
 
