@@ -47,12 +47,12 @@ echo "Depends: $depends"
 tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/[[:space:]]//g' | grep -v '^$' | sort -u \
     >"$work/declared"
 
-# What the installed programs and the modules they load link, mapped to the packages that ship
-# those libraries.
+# What the installed programs and the modules they load link (every ELF file, whatever its mode:
+# modules are installed without the execute bit), mapped to the packages that ship those libraries.
 : >"$work/needed"
 while IFS= read -r -d '' file; do
     objdump -p "$file" 2>/dev/null | awk '/^ *NEEDED/ { print $2 }'
-done < <(find "$work/tree" -type f -perm -u+x -print0) | sort -u >"$work/libraries"
+done < <(find "$work/tree" -type f -print0) | sort -u >"$work/libraries"
 [[ -s $work/libraries ]] || fail "no linked libraries found in the installed programs"
 while read -r library; do
     path=$(ldconfig -p | awk -v lib="$library" '$1 == lib && /x86-64|x32|64/ { print $NF; exit }')
