@@ -40,9 +40,16 @@ long long statusValue(qint64 pid, const char* key, bool allThreads) {
     return total;
 }
 
-// The memory only a process holds (its unshared pages), in KiB.
+// The memory only a process holds, in KiB: its resident pages that no other process maps. Pages a
+// forked child still shares with its parent (copy-on-write) are the parent's, counted there.
 long long privateKiB(qint64 pid) {
-    return statusValue(pid, "RssAnon:", false) + statusValue(pid, "RssShmem:", false);
+    long long total = 0;
+    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLongLong();
+    return total;
 }
 
 // The processes `pid` started, such as the companion's broker.

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <exception>
+#include <malloc.h>
 #include <optional>
 
 namespace {
@@ -26,6 +27,10 @@ QStringList argumentsOf(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // glibc gives each new thread an arena of its own, up to eight per core, each holding pages of
+    // its own for good. The companion's threads (bus, keyring, downloads, hashing) allocate little
+    // beside the main thread; two arenas serve them without taking memory each.
+    ::mallopt(M_ARENA_MAX, 2);
     const QStringList arguments = argumentsOf(argc, argv);
     if (arguments.contains(QStringLiteral("--help"))) {
         std::fputs(qUtf8Printable(nelvo::command_line::usage()), stdout);

@@ -74,6 +74,8 @@ grep -q "not paired: run nelvo-local pair LINK" "$log" || fail "no log line aski
 keys=$("$companion" status --json | python3 -c 'import json, sys; print(" ".join(sorted(json.load(sys.stdin))))')
 [[ $keys == "busy commandStatus commandsAvailable connecting folders launchAtLogin loading online paired paused status statusIsRoutine" ]] ||
     fail "status --json keys: $keys"
+# Downloads load their libraries on the first download: an idle companion maps none of them.
+grep -q 'libcurl' "/proc/$pid/maps" && fail "the idle companion maps libcurl"
 
 control '{"op":"script","method":"Report","replies":[{"result":{"rotateCredential":false,"queued":[]}}]}' >/dev/null
 for method in Accept Progress Complete; do

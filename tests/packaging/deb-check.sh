@@ -31,7 +31,7 @@ diff -u "$work/installed" "$work/packaged" >"$work/files.diff" ||
 owners=$(dpkg-deb -c "$deb" | awk '{ print $2 }' | sort -u)
 [[ $owners == root/root ]] || fail "files owned by $owners, not root/root"
 grep -qx /usr/bin/nelvo-local "$work/packaged" || fail "no /usr/bin/nelvo-local"
-for helper in nelvo-command-service nelvo-sandbox; do
+for helper in nelvo-command-service nelvo-sandbox nelvo-desktop-window.so nelvo-blob-download.so; do
     grep -qx "/usr/libexec/nelvo-local/$helper" "$work/packaged" || fail "no libexec helper $helper"
 done
 
@@ -47,11 +47,12 @@ echo "Depends: $depends"
 tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/[[:space:]]//g' | grep -v '^$' | sort -u \
     >"$work/declared"
 
-# What the installed programs link, mapped to the packages that ship those libraries.
+# What the installed programs and the modules they load link (every ELF file, whatever its mode:
+# modules are installed without the execute bit), mapped to the packages that ship those libraries.
 : >"$work/needed"
 while IFS= read -r -d '' file; do
     objdump -p "$file" 2>/dev/null | awk '/^ *NEEDED/ { print $2 }'
-done < <(find "$work/tree" -type f -perm -u+x -print0) | sort -u >"$work/libraries"
+done < <(find "$work/tree" -type f -print0) | sort -u >"$work/libraries"
 [[ -s $work/libraries ]] || fail "no linked libraries found in the installed programs"
 while read -r library; do
     path=$(ldconfig -p | awk -v lib="$library" '$1 == lib && /x86-64|x32|64/ { print $NF; exit }')
@@ -62,7 +63,8 @@ while read -r library; do
     echo "${owner%%:*}" >>"$work/needed"
 done <"$work/libraries"
 for package in $runtime_packages; do echo "$package" >>"$work/needed"; done
-# A companion with the window loads the QML modules its files import, one Debian package each.
+# A companion with the window (its module links Qt Quick) loads the QML modules its files import,
+# one Debian package each.
 if grep -qx 'libQt6Quick.so.6' "$work/libraries"; then
     grep -rhoE '^import [A-Za-z0-9_.]+' "$(dirname "$0")/../../NelvoLocal" --include='*.qml' |
         awk '{ print $2 }' | grep -v '^Nelvo' | tr 'A-Z.' 'a-z-' | sed 's/^/qml6-module-/' \

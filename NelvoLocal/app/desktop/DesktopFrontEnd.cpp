@@ -2,7 +2,7 @@
 
 #include "FolderPicker.h"
 #include "TrayIcon.h"
-#include "WindowHost.h"
+#include "WindowModule.h"
 #include "model/CompanionModel.h"
 
 namespace nelvo {
@@ -13,16 +13,23 @@ DesktopFrontEnd::~DesktopFrontEnd() = default;
 
 void DesktopFrontEnd::attach(CompanionModel& model) {
     model_ = &model;
-    windows_ = std::make_unique<WindowHost>(model, [&model] { model.windowClosed(); });
     tray_ = std::make_unique<TrayIcon>(model, [this] { showWindow(); });
     // The count the model holds now asked before we listened; only later requests open the window.
     connect(&model, &CompanionModel::windowRequestsChanged, this, &DesktopFrontEnd::showWindow,
             Qt::QueuedConnection);
 }
 
+DesktopWindows* DesktopFrontEnd::loadWindows() {
+    if (!windows_ && model_) {
+        CompanionModel& model = *model_;
+        windows_ = loadDesktopWindows(model, [&model] { model.windowClosed(); });
+    }
+    return windows_.get();
+}
+
 void DesktopFrontEnd::showWindow() {
-    if (windows_)
-        windows_->show();
+    if (DesktopWindows* windows = loadWindows())
+        windows->show();
 }
 
 Task<std::optional<QString>> DesktopFrontEnd::chooseFolder(FolderChoice choice) {
@@ -31,9 +38,10 @@ Task<std::optional<QString>> DesktopFrontEnd::chooseFolder(FolderChoice choice) 
 
 Task<bool> DesktopFrontEnd::confirm(Question question) {
     // Questions come from the model's tasks, which first run in the event loop, after attach().
-    if (!windows_)
+    DesktopWindows* windows = loadWindows();
+    if (!windows)
         co_return false;
-    co_return co_await windows_->ask(std::move(question));
+    co_return co_await windows->ask(std::move(question));
 }
 
 } // namespace nelvo

@@ -8,8 +8,8 @@
 namespace nelvo {
 
 class CompanionModel;
+class DesktopWindows;
 class TrayIcon;
-class WindowHost;
 
 // The desktop's face of the companion: the tray icon with its menu, the settings window and the
 // questions as dialogs in the window's style. The model is created with this as its Prompts, then
@@ -23,7 +23,8 @@ public:
 
     // Puts up the tray icon and opens the window on every later window request of the model.
     void attach(CompanionModel& model);
-    // Shows the settings window, creating it when there is none, and brings it to the front.
+    // Shows the settings window, creating it when there is none, and brings it to the front. The
+    // window module is loaded the first time.
     void showWindow();
 
     Task<std::optional<QString>> chooseFolder(FolderChoice choice) override;
@@ -31,12 +32,16 @@ public:
 
     // For tests and previews.
     TrayIcon* tray() const { return tray_.get(); }
-    WindowHost* windows() const { return windows_.get(); }
+    // Nothing until a window was first needed.
+    DesktopWindows* windows() const { return windows_.get(); }
 
 private:
+    // The windows, loaded when first asked for; nothing when the module cannot be loaded.
+    DesktopWindows* loadWindows();
+
     CompanionModel* model_ = nullptr;
     std::unique_ptr<TrayIcon> tray_;
-    std::unique_ptr<WindowHost> windows_;
+    std::unique_ptr<DesktopWindows> windows_;
 };
 
 } // namespace nelvo

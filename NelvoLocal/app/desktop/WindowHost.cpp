@@ -118,6 +118,10 @@ void WindowHost::windowHidden() {
     }
 }
 
+void WindowHost::setDark(bool dark) {
+    appearance_->setDark(dark);
+}
+
 Task<bool> WindowHost::ask(Question question) {
     QQuickWindow* dialog =
         create(questionFile, {

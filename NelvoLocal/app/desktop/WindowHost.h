@@ -1,7 +1,6 @@
 #pragma once
 
-#include "async/Task.h"
-#include "model/Prompts.h"
+#include "DesktopWindows.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,9 +17,9 @@ class Appearance;
 class CompanionModel;
 class WindowModel;
 
-// The settings window and the question dialogs. The QML engine is created when the first of them
-// is shown: a tray that is never opened does not pay for it.
-class WindowHost : public QObject {
+// The settings window and the question dialogs, built with Qt Quick. The QML engine is created
+// when the first of them is shown.
+class WindowHost : public QObject, public DesktopWindows {
     Q_OBJECT
 
 public:
@@ -28,16 +27,10 @@ public:
     WindowHost(CompanionModel& model, std::function<void()> closed, QObject* parent = nullptr);
     ~WindowHost() override;
 
-    // Creates the window centred on the screen when there is none; raises and activates it.
-    void show();
-    QQuickWindow* window() const { return window_; }
-    bool engineLoaded() const { return engine_ != nullptr; }
-
-    // True only when the user chose the confirming button.
-    Task<bool> ask(Question question);
-
-    // Drawn the desktop's way unless a preview or test asks for light or dark.
-    Appearance& appearance() { return *appearance_; }
+    void show() override;
+    QWindow* window() const override { return window_; }
+    Task<bool> ask(Question question) override;
+    void setDark(bool dark) override;
 
 private:
     QQmlEngine& engine();

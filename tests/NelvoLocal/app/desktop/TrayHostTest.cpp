@@ -1,17 +1,19 @@
 // The tray icon under a real StatusNotifierItem host (gtk-sni-tray-standalone with its watcher, on
 // a private session bus): what the host reads of the menu, and the window it opens.
 #include "DesktopFrontEnd.h"
+#include "DesktopWindows.h"
 #include "QtPrinters.h"
-#include "WindowHost.h"
 #include "model/CompanionModel.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace nelvo {
@@ -46,6 +48,12 @@ QString watcherProperty(const QString& name) {
                     QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("--method"),
                     QStringLiteral("org.freedesktop.DBus.Properties.Get"), watcherService, name},
                    false);
+}
+
+// Whether Qt Quick is mapped into this process.
+bool quickMapped() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Quick.so");
 }
 
 class TrayHostTest : public testing::Test {
@@ -158,9 +166,9 @@ TEST_F(TrayHostTest, MenuShowsWhatEachStateAllows) {
                     .contains(QStringLiteral("nelvo File Access, paused")));
 }
 
-TEST_F(TrayHostTest, ManageFoldersOpensTheWindowAndOnlyThenLoadsQml) {
-    EXPECT_FALSE(frontEnd.windows()->engineLoaded())
-        << "the tray alone must not load the QML engine";
+TEST_F(TrayHostTest, ManageFoldersOpensTheWindowAndOnlyThenLoadsQtQuick) {
+    EXPECT_EQ(frontEnd.windows(), nullptr);
+    EXPECT_FALSE(quickMapped()) << "the tray alone must not map Qt Quick";
     int manage = 0;
     for (const MenuEntry& entry : menu())
         if (entry.label == QStringLiteral("Manage folders…"))
@@ -172,10 +180,11 @@ TEST_F(TrayHostTest, ManageFoldersOpensTheWindowAndOnlyThenLoadsQml) {
              QStringLiteral("0")});
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
-            return frontEnd.windows()->window() && frontEnd.windows()->window()->isVisible();
+            return frontEnd.windows() && frontEnd.windows()->window() &&
+                   frontEnd.windows()->window()->isVisible();
         },
         20000));
-    EXPECT_TRUE(frontEnd.windows()->engineLoaded());
+    EXPECT_TRUE(quickMapped());
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 // Draws the settings window in the states people see, light and dark, into PNG files for a person
 // to look at: not paired, paired with 0, 3 and 7 folders, the access pop-up, a tooltip and the
 // full-access question. usage: desktop_window_shots OUTPUT_DIR
-#include "Appearance.h"
 #include "DesktopFrontEnd.h"
-#include "WindowHost.h"
+#include "DesktopWindows.h"
 #include "async/Async.h"
 #include "model/CompanionModel.h"
 
@@ -59,7 +58,7 @@ public:
 
     void take(const QString& name) {
         frontEnd_.showWindow();
-        QQuickWindow* window = frontEnd_.windows()->window();
+        auto* window = qobject_cast<QQuickWindow*>(frontEnd_.windows()->window());
         waitUntilShown(window);
         QTest::qWait(200);
         window->grabWindow().save(output_.filePath(name + QStringLiteral(".png")));
@@ -94,7 +93,7 @@ public:
 
         frontEnd_.showWindow();
         // Hover the first row's remove button, as a pointer would.
-        QQuickWindow* window = frontEnd_.windows()->window();
+        auto* window = qobject_cast<QQuickWindow*>(frontEnd_.windows()->window());
         waitUntilShown(window);
         QQuickItem* remove =
             itemWith(window->contentItem(), "tooltip", QStringLiteral("Remove folder"));
@@ -152,9 +151,13 @@ int main(int argc, char** argv) {
     model.setCommandStatus({});
 
     Shots shots(frontEnd, model, output);
-    frontEnd.windows()->appearance().setDark(false);
+    // The window module is loaded as the program loads it, by the first window.
+    frontEnd.showWindow();
+    if (!frontEnd.windows())
+        qFatal("the window module did not load");
+    frontEnd.windows()->setDark(false);
     shots.series(QStringLiteral("light"));
-    frontEnd.windows()->appearance().setDark(true);
+    frontEnd.windows()->setDark(true);
     shots.series(QStringLiteral("dark"));
     return 0;
 }
