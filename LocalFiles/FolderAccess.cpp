@@ -2,11 +2,12 @@
 
 #include "FolderFiles.h"
 #include "PipelinedSha256.h"
+#include "WriteFully.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace nelvo::FolderFiles {
@@ -15,23 +16,16 @@ namespace {
 
 // How much written content a copy for a flush lets gather before it starts the disk writing.
 constexpr std::int64_t writeBehindBytes = 8 << 20;
-// The most one write hands the kernel. Larger writes make the page cache take large folios, which
-// cost several times more to fill where free memory is handed back to a virtual machine's host.
-constexpr std::size_t writeStepBytes = 128 << 10;
 
 [[noreturn]] void fail(FileFailure::Case kind) {
     throw FileFailure(kind);
 }
 
 void writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, std::min(size, writeStepBytes));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            fail(FileFailure::io);
-        data += n;
-        size -= static_cast<std::size_t>(n);
+    try {
+        writeFully(fd, data, size);
+    } catch (const std::system_error&) {
+        fail(FileFailure::io);
     }
 }
 
