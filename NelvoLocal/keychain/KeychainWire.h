@@ -17,7 +17,7 @@ namespace nelvo::keychain_wire {
 constexpr int helperSocketFd = 3;
 // The stored connection is a few hundred bytes; anything longer is not a reply.
 constexpr std::size_t maxFrameBytes = 64 * 1024;
-// How long one call may take, helper start included: the companion stops waiting then, and the
+// How long a helper may take to answer once started: the companion stops waiting then, and the
 // helper ends itself. A healthy keyring answers within a second; this leaves room for a slow bus.
 constexpr std::chrono::seconds timeLimit{30};
 

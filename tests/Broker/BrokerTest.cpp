@@ -73,6 +73,26 @@ TEST_F(BrokerTest, StartsTheServiceWithoutALauncherWhenThereIsNone) {
     EXPECT_EQ(recorded(), "started --launcher-fd -1 same-session socket closed-above\n");
 }
 
+TEST_F(BrokerTest, StartsTheKeychainHelperWithOnlyItsSocket) {
+    install(layout_.programs / "nelvo-keychain");
+    BrokerClient broker = BrokerClient::start(layout_);
+    const FileDescriptor socket = broker.startKeychainHelper();
+    EXPECT_EQ(readFrame(socket.get()), "ok");
+    EXPECT_EQ(recorded(), "started same-session socket closed-above\n");
+}
+
+// The companion then reads its stored connection as absent: it is not paired.
+TEST_F(BrokerTest, KeychainHelperNotInstalledIsAccessDenied) {
+    install(layout_.programs / "nelvo-command-service");
+    BrokerClient broker = BrokerClient::start(layout_);
+    try {
+        broker.startKeychainHelper();
+        ADD_FAILURE() << "started a keychain helper that is not installed";
+    } catch (const FileFailure& failure) {
+        EXPECT_EQ(failure.kind(), FileFailure::accessDenied);
+    }
+}
+
 TEST_F(BrokerTest, RelaunchStartsTheCompanionInItsOwnSession) {
     install(layout_.companion);
     BrokerClient broker = BrokerClient::start(layout_);
