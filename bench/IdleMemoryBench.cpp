@@ -165,6 +165,15 @@ QList<qint64> descendantsOf(qint64 pid) {
     return descendants;
 }
 
+// A copy of what the process maps, for a look at where its memory goes.
+void keepSmaps(qint64 pid, const QString& label) {
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    QFile copy(qEnvironmentVariable("NELVO_BENCH_KEEP_SMAPS") + QLatin1Char('/') + label +
+               QStringLiteral(".smaps"));
+    if (smaps.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        copy.write(smaps.readAll());
+}
+
 // How often the threads of some processes woke, from their context switches sampled each
 // second: a thread that ends keeps what it had at its last sample, one that starts counts whole.
 class WakeupCount {
@@ -219,9 +228,7 @@ Idle measureIdle(const QProcess& process, const QString& label, bool countWakeup
         residentKiB += fileValue(QStringLiteral("/proc/%1/smaps_rollup").arg(child),
                                  {"Private_Clean:", "Private_Dirty:"});
     if (qEnvironmentVariableIsSet("NELVO_BENCH_KEEP_SMAPS"))
-        QFile::copy(QStringLiteral("/proc/%1/smaps").arg(pid),
-                    qEnvironmentVariable("NELVO_BENCH_KEEP_SMAPS") +
-                        QStringLiteral("/%1.smaps").arg(label));
+        keepSmaps(pid, label);
     Idle idle{double(residentKiB) / 1024.0};
     if (countWakeups) {
         for (int second = idleSeconds; second < 60; ++second) {
