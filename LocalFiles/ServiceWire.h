@@ -21,11 +21,13 @@ namespace nelvo {
 //
 // Broker channel (one socketpair made before the companion seals itself, kept for its lifetime):
 //   companion -> broker   {"request": "commandService"}
+//                         {"request": "keychainHelper"}
 //                         {"request": "relaunch", "arguments": [<text>, …]}
 //   broker -> companion   {"ok": true}  or  {"error": "<FileFailure code>"}
 //   Before any request the broker sends one {"ok": true}: it has taken the programs it may start.
-//   A commandService "ok" carries the companion's end of a new service socket as SCM_RIGHTS on the
-//   frame's first byte. The broker exits when the companion's end of the channel closes.
+//   A commandService or keychainHelper "ok" carries the companion's end of a new socket to the
+//   started program as SCM_RIGHTS on the frame's first byte. The broker exits when the companion's
+//   end of the channel closes.
 constexpr std::uint32_t maxFrameBytes = 16 * 1024 * 1024;
 
 // The descriptor on which a command service process finds its end of the call's socket.

@@ -10,6 +10,7 @@
 #include "async/Worker.h"
 #include "command/CommandSmokeTest.h"
 #include "config/InstalledBuild.h"
+#include "pairing/KeychainHelper.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -125,6 +126,7 @@ int runCompanion(const CompanionOptions& options, BrokerClient& broker, Prompts&
     if (!session_bus::hasSecretService(*bus))
         return fail(session_bus::missingSecretService());
 
+    keychain_helper::setStarter([&broker] { return broker.startKeychainHelper(); });
     const auto connectCommandService = [&broker] { return broker.startCommandService(); };
     const CommandClient client(connectCommandService);
     const CommandSmokeTest smokeTest(client);

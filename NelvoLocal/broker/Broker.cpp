@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* serviceProgram = "nelvo-command-service";
 constexpr const char* launcherProgram = "nelvo-sandbox";
+constexpr const char* keychainProgram = "nelvo-keychain";
 
 void ignoreSignal(int) {}
 
@@ -36,11 +37,17 @@ void replyOk(int channel, int attachedFd = -1) {
 // The programs the broker will ever start, taken when it is forked, while the companion is not yet
 // sealed and has run none of its own code: renaming or rewriting the files afterwards changes
 // nothing it runs. A program missing or refused then stays unavailable.
+// A program started for one call at a time, talking to the companion over a socket of its own.
+struct CallProgram {
+    FileDescriptor copy; // a sealed, execute-only copy
+    // Why the program could not be taken, given to every request for it.
+    FileFailure::Case unavailable = FileFailure::io;
+};
+
 struct Helpers {
-    FileDescriptor commandService; // a sealed, execute-only copy
-    // Why the command service could not be taken, given to every request for it.
-    FileFailure::Case commandServiceUnavailable = FileFailure::io;
+    CallProgram commandService;
     FileDescriptor launcher; // a sealed copy, handed to each command service
+    CallProgram keychain;
 };
 
 template <typename Take>
@@ -54,32 +61,49 @@ FileDescriptor takeIfAvailable(Take take, FileFailure::Case* unavailable = nullp
     }
 }
 
+CallProgram takeCallProgram(const InstallLayout& layout, const char* name) {
+    CallProgram program;
+    program.copy =
+        takeIfAvailable([&] { return InstalledProgram::sealedCopy(layout.programs / name, true); },
+                        &program.unavailable);
+    return program;
+}
+
 Helpers takeHelpers(const InstallLayout& layout) {
     Helpers helpers;
-    helpers.commandService = takeIfAvailable(
-        [&] { return InstalledProgram::sealedCopy(layout.programs / serviceProgram, true); },
-        &helpers.commandServiceUnavailable);
+    helpers.commandService = takeCallProgram(layout, serviceProgram);
     helpers.launcher = takeIfAvailable(
         [&] { return InstalledProgram::sealedCopy(layout.programs / launcherProgram, false); });
+    helpers.keychain = takeCallProgram(layout, keychainProgram);
     return helpers;
 }
 
-void startCommandService(int channel, const Helpers& helpers) {
-    if (!helpers.commandService.valid())
-        throw FileFailure(helpers.commandServiceUnavailable);
+// Starts `program` with its end of a new socket as its first handed descriptor, followed by
+// `alsoHanded`, and sends the companion the other end.
+void startWithSocket(int channel, const CallProgram& program,
+                     const std::vector<std::string>& arguments,
+                     const std::vector<int>& alsoHanded = {}) {
+    if (!program.copy.valid())
+        throw FileFailure(program.unavailable);
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         throw FileFailure(FileFailure::io);
     const FileDescriptor companionEnd(ends[0]);
-    const FileDescriptor serviceEnd(ends[1]);
-    std::vector<int> handed{serviceEnd.get()};
+    const FileDescriptor programEnd(ends[1]);
+    std::vector<int> handed{programEnd.get()};
+    handed.insert(handed.end(), alsoHanded.begin(), alsoHanded.end());
+    InstalledProgram::start(program.copy, arguments, handed, false);
+    replyOk(channel, companionEnd.get());
+}
+
+void startCommandService(int channel, const Helpers& helpers) {
+    std::vector<int> handed;
     if (helpers.launcher.valid())
         handed.push_back(helpers.launcher.get());
     const std::string launcherFd =
         helpers.launcher.valid() ? std::to_string(serviceLauncherFd) : "-1";
-    InstalledProgram::start(helpers.commandService,
-                            {serviceProgram, launcherFdArgument, launcherFd}, handed, false);
-    replyOk(channel, companionEnd.get());
+    startWithSocket(channel, helpers.commandService,
+                    {serviceProgram, launcherFdArgument, launcherFd}, handed);
 }
 
 // A relaunch exists to start the build installed since the companion started, so the companion is
@@ -112,6 +136,8 @@ void handle(int channel, const InstallLayout& layout, const Helpers& helpers,
             return startCommandService(channel, helpers);
         if (kind == "relaunch")
             return relaunch(channel, layout, request);
+        if (kind == "keychainHelper")
+            return startWithSocket(channel, helpers.keychain, {keychainProgram});
         throw RecordError("unknown broker request");
     } catch (...) {
         const FileFailure failure = FileFailure::of(std::current_exception());

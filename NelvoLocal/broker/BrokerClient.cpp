@@ -49,11 +49,19 @@ FileDescriptor BrokerClient::request(const std::string& frame) {
     throw FileFailure::named(error && error->is_string() ? error->get<std::string>() : "");
 }
 
-FileDescriptor BrokerClient::startCommandService() {
-    FileDescriptor socket = request(encodeJson(Json{{"request", "commandService"}}));
+FileDescriptor BrokerClient::startWithSocket(const char* request) {
+    FileDescriptor socket = this->request(encodeJson(Json{{"request", request}}));
     if (!socket.valid())
         throw FileFailure(FileFailure::io);
     return socket;
+}
+
+FileDescriptor BrokerClient::startCommandService() {
+    return startWithSocket("commandService");
+}
+
+FileDescriptor BrokerClient::startKeychainHelper() {
+    return startWithSocket("keychainHelper");
 }
 
 void BrokerClient::relaunch(const std::vector<std::string>& arguments) {

@@ -22,6 +22,9 @@ public:
     // it: call it off the main thread. Throws the broker's FileFailure: accessDenied when the
     // service is not installed, io when it fails its checks, cannot start or the broker is gone.
     FileDescriptor startCommandService();
+    // A connected socket to a freshly started keyring helper (nelvo-keychain). Blocks and throws
+    // like startCommandService.
+    FileDescriptor startKeychainHelper();
     // Starts the installed companion anew, detached, with these arguments. Blocks and throws like
     // startCommandService.
     void relaunch(const std::vector<std::string>& arguments);
@@ -29,6 +32,7 @@ public:
 private:
     explicit BrokerClient(FileDescriptor channel) : channel_(std::move(channel)) {}
     FileDescriptor request(const std::string& frame);
+    FileDescriptor startWithSocket(const char* request);
 
     std::mutex lock_;
     FileDescriptor channel_;

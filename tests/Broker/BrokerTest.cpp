@@ -56,21 +56,57 @@ protected:
     InstallLayout layout_;
 };
 
-TEST_F(BrokerTest, StartsTheServiceWithOnlyItsSocketAndTheLauncher) {
-    install(layout_.programs / "nelvo-command-service");
-    install(layout_.programs / "nelvo-sandbox");
-    BrokerClient broker = BrokerClient::start(layout_);
-    const FileDescriptor socket = broker.startCommandService();
-    EXPECT_EQ(readFrame(socket.get()), "ok");
-    EXPECT_EQ(recorded(), "started --launcher-fd 4 same-session socket launcher closed-above\n");
+// A program started for one call gets its socket, the launcher when it is the command service and
+// one is installed, and no other descriptor.
+struct StartCase {
+    const char* name;
+    std::vector<const char*> installed;
+    FileDescriptor (BrokerClient::*start)();
+    const char* record;
+};
+
+void PrintTo(const StartCase& row, std::ostream* out) {
+    *out << row.name;
 }
 
-TEST_F(BrokerTest, StartsTheServiceWithoutALauncherWhenThereIsNone) {
+class StartedProgram : public BrokerTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartedProgram, GetsOnlyItsSocket) {
+    for (const char* program : GetParam().installed)
+        install(layout_.programs / program);
+    BrokerClient broker = BrokerClient::start(layout_);
+    const FileDescriptor socket = (broker.*GetParam().start)();
+    EXPECT_EQ(readFrame(socket.get()), "ok");
+    EXPECT_EQ(recorded(), GetParam().record);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Broker, StartedProgram,
+    ::testing::Values(
+        StartCase{"ServiceWithTheLauncher",
+                  {"nelvo-command-service", "nelvo-sandbox"},
+                  &BrokerClient::startCommandService,
+                  "started --launcher-fd 4 same-session socket launcher closed-above\n"},
+        StartCase{"ServiceWithoutALauncherWhenThereIsNone",
+                  {"nelvo-command-service"},
+                  &BrokerClient::startCommandService,
+                  "started --launcher-fd -1 same-session socket closed-above\n"},
+        StartCase{"KeychainHelper",
+                  {"nelvo-keychain"},
+                  &BrokerClient::startKeychainHelper,
+                  "started same-session socket closed-above\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The companion then reads its stored connection as absent: it is not paired.
+TEST_F(BrokerTest, KeychainHelperNotInstalledIsAccessDenied) {
     install(layout_.programs / "nelvo-command-service");
     BrokerClient broker = BrokerClient::start(layout_);
-    const FileDescriptor socket = broker.startCommandService();
-    EXPECT_EQ(readFrame(socket.get()), "ok");
-    EXPECT_EQ(recorded(), "started --launcher-fd -1 same-session socket closed-above\n");
+    try {
+        broker.startKeychainHelper();
+        ADD_FAILURE() << "started a keychain helper that is not installed";
+    } catch (const FileFailure& failure) {
+        EXPECT_EQ(failure.kind(), FileFailure::accessDenied);
+    }
 }
 
 TEST_F(BrokerTest, RelaunchStartsTheCompanionInItsOwnSession) {

@@ -31,7 +31,8 @@ diff -u "$work/installed" "$work/packaged" >"$work/files.diff" ||
 owners=$(dpkg-deb -c "$deb" | awk '{ print $2 }' | sort -u)
 [[ $owners == root/root ]] || fail "files owned by $owners, not root/root"
 grep -qx /usr/bin/nelvo-local "$work/packaged" || fail "no /usr/bin/nelvo-local"
-for helper in nelvo-command-service nelvo-sandbox nelvo-desktop-window.so nelvo-blob-download.so; do
+for helper in nelvo-command-service nelvo-sandbox nelvo-keychain nelvo-desktop-window.so \
+    nelvo-blob-download.so; do
     grep -qx "/usr/libexec/nelvo-local/$helper" "$work/packaged" || fail "no libexec helper $helper"
 done
 

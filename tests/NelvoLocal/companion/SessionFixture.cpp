@@ -2,6 +2,7 @@
 
 #include "BrokerClient.h"
 #include "FolderBookmark.h"
+#include "KeychainHelper.h"
 #include "model/DeviceHub.h"
 #include "support/HubPeerControl.h"
 
@@ -97,6 +98,7 @@ Task<void> SessionTest::appears(std::filesystem::path file, std::chrono::seconds
 
 void SessionTest::SetUp() {
     broker();
+    keychain_helper::setStarter([] { return broker().startKeychainHelper(); });
     run([]() -> Task<void> {
         co_await peer("reset");
         Json welcome = results({HubDouble::welcome(false)});

@@ -1,5 +1,7 @@
 // Runs against a real gnome-keyring on a private session bus (tests/peers/with-secret-service).
 
+#include "KeychainHelper.h"
+#include "KeychainHelperHere.h"
 #include "QtPrinters.h"
 #include "StoredConnection.h"
 
@@ -58,7 +60,10 @@ int storedItemCount() {
 class ConnectionKeychain : public testing::Test {
 protected:
     // The suite shares one keyring: each test starts from an empty one.
-    void SetUp() override { stored::remove(); }
+    void SetUp() override {
+        keychain_helper::setStarter(test::startKeychainHelperHere);
+        stored::remove();
+    }
 };
 
 TEST_F(ConnectionKeychain, NothingStoredLoadsAsNothing) {
@@ -100,14 +105,15 @@ TEST_F(ConnectionKeychain, ItemFromElsewhereLoadsOnlyWhenItDecodes) {
     }
 }
 
-// The keychain cannot be interrupted: its late answer must land harmlessly after the task is gone.
+// The keyring helper is not interrupted: its late answer must land harmlessly after the task is
+// gone.
 TEST_F(ConnectionKeychain, CancelledLoadEndsAtOnceAndItsLateAnswerGoesNowhere) {
     ASSERT_EQ(stored::save(first), std::nullopt);
     const TaskHandle<std::optional<Connection>> loading = spawn([] { return Connection::load(); });
     QCoreApplication::processEvents(); // the task starts and asks the keychain
     loading.cancel();
     EXPECT_THROW(waitFor(loading), TaskCancelled);
-    // Jobs run in order, so this one ends after the abandoned one has answered.
+    // Calls run in order, so this one ends after the abandoned one has answered.
     EXPECT_EQ(stored::load(), first);
 }
 

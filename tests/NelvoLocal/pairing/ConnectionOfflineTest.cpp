@@ -1,13 +1,13 @@
 // The stored connection when no Secret Service can be reached at all.
 
+#include "KeychainHelper.h"
+#include "KeychainHelperHere.h"
 #include "QtPrinters.h"
 #include "StoredConnection.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <iostream>
 #include <sstream>
 
 using namespace nelvo;
@@ -34,6 +34,7 @@ const Desktop desktops[] = {
 class ConnectionOffline : public testing::TestWithParam<Desktop> {
 protected:
     void SetUp() override {
+        keychain_helper::setStarter(test::startKeychainHelperHere);
         ASSERT_TRUE(home_.isValid());
         // A bus address nobody listens on, and no display to autolaunch a bus from.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_.filePath("no-bus").toUtf8());
@@ -76,19 +77,10 @@ protected:
     QTemporaryDir home_;
 };
 
-// The credential must never fall back to a settings file in the clear. qtkeychain chooses its
-// backend once per process, so each desktop is tried in a fresh process (a death test's child,
-// which runs this test again from the start) whatever ran before in this one.
+// The credential must never fall back to a settings file in the clear. Each call is a fresh helper
+// process, which picks its backend from the desktop the test has set up.
 TEST_P(ConnectionOffline, SavingFailsWithKeychainErrorAndWritesNoFile) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const std::string problems = savingProblems();
-            home_.remove(); // exiting skips the destructors
-            std::cerr << problems;
-            std::exit(problems.empty() ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(savingProblems(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ConnectionOffline, testing::ValuesIn(desktops),
