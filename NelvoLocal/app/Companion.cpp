@@ -6,7 +6,6 @@
 #include "LinkCheck.h"
 #include "PresetPrompts.h"
 #include "SessionBus.h"
-#include "SettledTrim.h"
 #include "async/Worker.h"
 #include "command/CommandSmokeTest.h"
 #include "config/InstalledBuild.h"
@@ -148,7 +147,6 @@ int runCompanion(const CompanionOptions& options, BrokerClient& broker, Prompts&
             co_await runOnWorker(std::move(work));
         };
     CompanionModel model(std::move(services));
-    const SettledTrim trim(model);
     attach(model);
     CompanionService service(model, presets, !frontEndAsks);
     if (!bus->registerObject(bus::objectPath, &service, QDBusConnection::ExportAllSlots))
