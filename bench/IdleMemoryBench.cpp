@@ -35,7 +35,7 @@ constexpr int idleSeconds = 10;
 // message every 15 s (a ping, or the heartbeat every 45 s) and the heartbeat's answer, and the
 // check for a new build every 60 s. The reference wakes for none of them.
 constexpr double protocolWakeupsPerMinute = 60.0 / 15 + 60.0 / 15 + 60.0 / 45 + 60.0 / 60;
-constexpr int onlineLimitSeconds = 60;
+constexpr int startLimitSeconds = 60;
 constexpr std::uint16_t controlPort = 7205;
 constexpr const char* token = "bench-device-token";
 constexpr const char* server = "https://api.nelvo.com/api/v1";
@@ -105,7 +105,7 @@ void launch(QProcess& process, const QStringList& arguments,
 // Waits until `condition` holds while the companion runs, or throws with `what`.
 template <typename Condition>
 void waitFor(const QProcess& process, Condition condition, const char* what) {
-    for (int round = 0; round < onlineLimitSeconds * 5; ++round) {
+    for (int round = 0; round < startLimitSeconds * 5; ++round) {
         if (process.state() != QProcess::Running)
             throw std::runtime_error(std::string("the companion ended before ") + what);
         if (condition())
