@@ -62,11 +62,7 @@ void enterEnvironment(char* self) {
 }
 
 Json control(const Json& request) {
-    const Json reply = test::hubPeerControl(controlPort, request);
-    if (!reply.value("ok", false))
-        throw std::runtime_error("the hub peer refused " + encodeJson(request) + ": " +
-                                 encodeJson(reply));
-    return reply;
+    return test::acceptedHubPeerControl(controlPort, request);
 }
 
 QString logPath() {
