@@ -12,25 +12,7 @@ companion="$bin/nelvo-local"
 log="$HOME/companion.log"
 autostart="$XDG_CONFIG_HOME/autostart/com.nelvo.local.desktop"
 server="https://api.nelvo.com/api/v1"
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# One request to the hub peer's control port, its JSON answer on stdout.
-control() {
-    exec 3<>/dev/tcp/127.0.0.1/7201 || return 1
-    printf '%s\n' "$1" >&3
-    local line
-    IFS= read -r line <&3
-    exec 3>&-
-    printf '%s\n' "$line"
-}
-
-field() { python3 -c 'import json, sys; print(json.loads(sys.stdin.read())'"$1"')'; }
-status_field() { "$companion" status --json | field "[\"$1\"]"; }
+source "$(dirname "$0")/../support/companion-cli.sh"
 
 # Runs the command line; checks its exit status and that a failure says one line on stderr.
 expect() {
@@ -45,16 +27,6 @@ expect() {
         fail "$what: not one line on stderr: $err"
     fi
     printf '%s' "$out"
-}
-
-wait_for() {
-    local what=$1 condition=$2
-    for _ in $(seq 300); do
-        eval "$condition" && return 0
-        sleep 0.1
-    done
-    fail "timed out waiting for $what"
-    return 1
 }
 
 link_for() { control "{\"op\":\"pairingLink\",\"baseURL\":\"$1\"}" | field '["link"]'; }

@@ -35,4 +35,12 @@ Json hubPeerControl(std::uint16_t port, const Json& request) {
     return parseJson(answer.substr(0, answer.find('\n')));
 }
 
+Json acceptedHubPeerControl(std::uint16_t port, const Json& request) {
+    const Json reply = hubPeerControl(port, request);
+    if (!reply.value("ok", false))
+        throw std::runtime_error("the hub peer refused " + encodeJson(request) + ": " +
+                                 encodeJson(reply));
+    return reply;
+}
+
 } // namespace nelvo::test

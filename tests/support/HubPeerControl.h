@@ -12,4 +12,7 @@ namespace nelvo::test {
 // peer cannot be reached or does not answer.
 Json hubPeerControl(std::uint16_t port, const Json& request);
 
+// The same for a request the peer must accept: also throws, with its answer, when it refuses.
+Json acceptedHubPeerControl(std::uint16_t port, const Json& request);
+
 } // namespace nelvo::test
