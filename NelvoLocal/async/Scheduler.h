@@ -6,8 +6,9 @@
 
 namespace nelvo {
 
-// Resumes coroutines from the main thread's event loop, one posted batch at a time, so that nothing
-// is resumed from inside a signal emission, a cancellation or a timer callback.
+// Resumes coroutines from the main thread's event loop, in a posted pass that also resumes those
+// made ready meanwhile (up to a bound), so that nothing is resumed from inside a signal emission, a
+// cancellation or a timer callback, and a chain of hand-overs costs one turn of the loop.
 class Scheduler {
 public:
     // Main thread only.
