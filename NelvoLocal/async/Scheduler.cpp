@@ -13,13 +13,21 @@ namespace {
 constexpr int roundsPerTurn = 16;
 
 std::deque<std::coroutine_handle<>> ready;
-// A drain is posted or running: coroutines made ready meanwhile are resumed by it.
-bool draining = false;
+// A pass is posted to the event loop.
+bool posted = false;
+// Passes under way: coroutines made ready meanwhile are resumed by them.
+int passes = 0;
 std::uint64_t resumed = 0;
 
-void postDrain();
+void drain();
 
-void drain() {
+void postDrain() {
+    posted = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &drain, Qt::QueuedConnection);
+}
+
+void runPass() {
+    ++passes;
     for (int round = 0; round < roundsPerTurn && !ready.empty(); ++round) {
         // Each round resumes the ones ready when it began, in order; those they make ready wait
         // for the next round.
@@ -30,14 +38,14 @@ void drain() {
             coroutine.resume();
         }
     }
-    draining = false;
-    if (!ready.empty())
+    --passes;
+    if (!ready.empty() && !posted)
         postDrain();
 }
 
-void postDrain() {
-    draining = true;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &drain, Qt::QueuedConnection);
+void drain() {
+    posted = false;
+    runPass();
 }
 
 } // namespace
@@ -45,8 +53,14 @@ void postDrain() {
 void Scheduler::resumeLater(std::coroutine_handle<> coroutine) {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     ready.push_back(coroutine);
-    if (!draining)
+    if (!posted && passes == 0)
         postDrain();
+}
+
+void Scheduler::resumeReady() {
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (passes == 0)
+        runPass();
 }
 
 void Scheduler::postToMainThread(std::function<void()> work) {
@@ -54,7 +68,7 @@ void Scheduler::postToMainThread(std::function<void()> work) {
 }
 
 bool Scheduler::isIdle() {
-    return ready.empty() && !draining;
+    return ready.empty() && !posted;
 }
 
 std::uint64_t Scheduler::resumptions() {

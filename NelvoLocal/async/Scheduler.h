@@ -13,6 +13,10 @@ class Scheduler {
 public:
     // Main thread only.
     static void resumeLater(std::coroutine_handle<> coroutine);
+    // Main thread: resumes what is ready now instead of on the loop's next turn. Only at the end of
+    // a callback the event loop made (a posted function, a socket's data handler), once it is done
+    // with its own objects: what resumes may end them. Inside a resumption it does nothing.
+    static void resumeReady();
     // Any thread: runs `work` on the main thread's event loop.
     static void postToMainThread(std::function<void()> work);
     // True when no coroutine is waiting to be resumed.
