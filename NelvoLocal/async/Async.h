@@ -20,8 +20,10 @@
 //   as long as it is suspended. A Completion keeps its waiter's handle, hands it out exactly once
 //   (whoever takes it first, the result or the cancellation) and resumes it through
 //   Scheduler::resumeLater, on the main thread, from the event loop, never from inside the call
-//   that settled it. An awaiter lives in the suspended frame, so a cancellation handler pointing
-//   at it is valid until await_resume drops the registration.
+//   that settled it (a worker's hand-over and the hub connection's frame handling resume what they
+//   made ready at their own end, once they no longer use their objects). An awaiter lives in the
+//   suspended frame, so a cancellation handler pointing at it is valid until await_resume drops the
+//   registration.
 // - Nothing keeps alive what a task points at. A task that can outlive an object it uses (a
 //   QObject's member coroutine, a timer of an object the owner may delete) holds it weakly
 //   (std::weak_ptr, QPointer) and checks it after every wait: a cancellation that comes after the

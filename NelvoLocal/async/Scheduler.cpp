@@ -7,20 +7,45 @@
 namespace nelvo {
 namespace {
 
+// A chain of tasks handing over to each other (a spawn, a finished task waking its awaiter, a
+// cancelled sleep) runs in one turn of the event loop instead of one turn per link; past this many
+// rounds the rest waits for the next turn, so that Qt's own events are still served.
+constexpr int roundsPerTurn = 16;
+
 std::deque<std::coroutine_handle<>> ready;
-bool drainPosted = false;
+// A pass is posted to the event loop.
+bool posted = false;
+// Passes under way: coroutines made ready meanwhile are resumed by them.
+int passes = 0;
 std::uint64_t resumed = 0;
 
-void drain() {
-    drainPosted = false;
-    // Only the batch present now: coroutines made ready meanwhile wait for the next pass, so Qt's
-    // own events are served in between.
-    auto batch = std::move(ready);
-    ready.clear();
-    for (auto coroutine : batch) {
-        ++resumed;
-        coroutine.resume();
+void drain();
+
+void postDrain() {
+    posted = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &drain, Qt::QueuedConnection);
+}
+
+void runPass() {
+    ++passes;
+    for (int round = 0; round < roundsPerTurn && !ready.empty(); ++round) {
+        // Each round resumes the ones ready when it began, in order; those they make ready wait
+        // for the next round.
+        auto batch = std::move(ready);
+        ready.clear();
+        for (auto coroutine : batch) {
+            ++resumed;
+            coroutine.resume();
+        }
     }
+    --passes;
+    if (!ready.empty() && !posted)
+        postDrain();
+}
+
+void drain() {
+    posted = false;
+    runPass();
 }
 
 } // namespace
@@ -28,10 +53,14 @@ void drain() {
 void Scheduler::resumeLater(std::coroutine_handle<> coroutine) {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     ready.push_back(coroutine);
-    if (!drainPosted) {
-        drainPosted = true;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &drain, Qt::QueuedConnection);
-    }
+    if (!posted && passes == 0)
+        postDrain();
+}
+
+void Scheduler::resumeReady() {
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (passes == 0)
+        runPass();
 }
 
 void Scheduler::postToMainThread(std::function<void()> work) {
@@ -39,7 +68,7 @@ void Scheduler::postToMainThread(std::function<void()> work) {
 }
 
 bool Scheduler::isIdle() {
-    return ready.empty() && !drainPosted;
+    return ready.empty() && !posted;
 }
 
 std::uint64_t Scheduler::resumptions() {

@@ -6,12 +6,17 @@
 
 namespace nelvo {
 
-// Resumes coroutines from the main thread's event loop, one posted batch at a time, so that nothing
-// is resumed from inside a signal emission, a cancellation or a timer callback.
+// Resumes coroutines from the main thread's event loop, in a posted pass that also resumes those
+// made ready meanwhile (up to a bound), so that nothing is resumed from inside a signal emission, a
+// cancellation or a timer callback, and a chain of hand-overs costs one turn of the loop.
 class Scheduler {
 public:
     // Main thread only.
     static void resumeLater(std::coroutine_handle<> coroutine);
+    // Main thread: resumes what is ready now instead of on the loop's next turn. Only at the end of
+    // a callback the event loop made (a posted function, a socket's data handler), once it is done
+    // with its own objects: what resumes may end them. Inside a resumption it does nothing.
+    static void resumeReady();
     // Any thread: runs `work` on the main thread's event loop.
     static void postToMainThread(std::function<void()> work);
     // True when no coroutine is waiting to be resumed.

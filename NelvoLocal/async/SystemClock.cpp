@@ -26,8 +26,15 @@ void SystemClock::rearm() {
         QObject::connect(notifier_, &QSocketNotifier::activated, notifier_,
                          [this] { timerFired(); });
     }
+    const std::optional<Instant> next = timers().nextDeadline();
+    // A timer already armed for an earlier instant stays armed: it wakes the loop once for nothing
+    // and is armed anew then. Most sleeps end before their deadline (a command's progress ping and
+    // time limits), and would otherwise cost two system calls each.
+    if (armed_ && (!next || *next >= *armed_))
+        return;
+    armed_ = next;
     itimerspec setting{};
-    if (const auto deadline = timers().nextDeadline()) {
+    if (const auto deadline = next) {
         const auto sinceBoot = deadline->time_since_epoch();
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceBoot);
         setting.it_value.tv_sec = seconds.count();
@@ -43,6 +50,7 @@ void SystemClock::timerFired() {
     std::uint64_t expirations = 0;
     while (read(timerFd_, &expirations, sizeof expirations) > 0) {
     }
+    armed_.reset();
     if (timers().fireDue(now()) == 0)
         rearm();
 }

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QSocketNotifier>
+#include <optional>
 
 namespace nelvo {
 
@@ -23,6 +24,8 @@ private:
     void timerFired();
 
     int timerFd_ = -1;
+    // The instant the timer is armed for, when it is.
+    std::optional<Instant> armed_;
     QPointer<QSocketNotifier> notifier_;
 };
 

@@ -64,6 +64,8 @@ template <typename Work> Task<WorkResult<Work>> runWork(Work work) {
         Scheduler::postToMainThread([done, result] {
             WorkerJobs::delivered();
             done.settle(std::move(*result));
+            // The awaiting task goes on in this turn of the loop, not one later.
+            Scheduler::resumeReady();
         });
     };
     WorkerJobs::start(new WorkerJob<decltype(job)>(std::move(job)));

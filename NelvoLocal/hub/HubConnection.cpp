@@ -1,11 +1,13 @@
 #include "HubConnection.h"
 
 #include "HubErrors.h"
+#include "async/Scheduler.h"
 #include "async/TaskHandle.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QNetworkReply>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace nelvo {
@@ -78,6 +80,11 @@ void HubConnection::received(std::string_view text) {
         else
             closeWith(failure);
     }
+    // The tasks these frames answered go on now rather than a turn later: a command's round trips
+    // are the companion's latency. They may stop or drop this connection; nothing of it is used
+    // after this. Not when the socket delivered the frames from inside our own send().
+    if (!sending_)
+        Scheduler::resumeReady();
 }
 
 void HubConnection::dispatch(const std::string& record) {
@@ -152,6 +159,7 @@ void HubConnection::invoke(const std::string& method, Json arguments, InvokeDone
 void HubConnection::send(const std::string& record) {
     if (!socket_)
         return;
+    const QScopedValueRollback sending(sending_, true);
     socket_->sendTextMessage(QString::fromUtf8(record.data(), qsizetype(record.size())));
     // Out now: the TLS socket would otherwise send it only on the event loop's next turn.
     socket_->flush();

@@ -115,6 +115,8 @@ private:
     std::map<std::string, Handler> handlers_;
     std::map<std::string, InvokeDone> pending_;
     unsigned long long nextInvocationId_ = 0;
+    // Inside send(): the TLS socket may hand over frames that arrived meanwhile.
+    bool sending_ = false;
 };
 
 } // namespace nelvo

@@ -121,10 +121,6 @@ void CompanionModel::setPaused(bool paused) {
     reportChanges();
 }
 
-Completion<void> CompanionModel::storeAcceptedCommands() {
-    return stored_.storeAcceptedCommands(runtime_.accepted);
-}
-
 void CompanionModel::togglePause() {
     setPaused(!paused_);
     if (paused_)

@@ -127,8 +127,6 @@ public:
     void setWorkingIn(const QString& folderName);
     // Stores the list and, while a hub connection exists, reports it.
     void setFolders(ApprovedFolders folders);
-    // Stores the accepted command ids as they are now; settles once they are in the file.
-    Completion<void> storeAcceptedCommands();
 
     // Commands from the server. `receive` takes one on, or silently refuses it, and returns at
     // once; the command then runs in a task of its own and answers exactly once if the server
@@ -222,6 +220,9 @@ private:
     // The folder list with one folder's flags replaced, assigned (stored and reported).
     void assignFlags(qsizetype index, bool writable, std::optional<bool> commands);
     DeviceReport currentReport(std::optional<ReportRecovery> recovery) const;
+    // Records an id just taken on; settles once it would survive a crash of the companion (or
+    // once the settings file could not be written either).
+    Completion<void> recordAccepted(const std::string& id, WallTime at);
     // One accepted command, from the server's acknowledgement to its reply.
     Task<void> run(DeviceCommand command, std::shared_ptr<HubChannel> hub,
                    Completion<void> recorded);

@@ -6,6 +6,7 @@
 #include "session/AcceptedCommands.h"
 #include "session/LeasedOperation.h"
 
+#include <QPointer>
 #include <chrono>
 
 namespace nelvo {
@@ -13,6 +14,10 @@ namespace nelvo {
 namespace {
 
 constexpr std::chrono::seconds leaseDuration{30};
+// Ids taken on within this of each other reach the settings file in one write. The journal keeps
+// each of them across a crash meanwhile, and rewriting the whole map (up to a thousand ids) for
+// every command would cost more processor time than the command itself.
+constexpr std::chrono::seconds acceptedStorePause{1};
 constexpr std::chrono::seconds progressInterval{10};
 
 // Only an answer of true acknowledges: false, none, or any other value leaves the command alone.
@@ -46,9 +51,26 @@ void CompanionModel::receive(DeviceCommand command, std::shared_ptr<HubChannel> 
 
     runtime_.current = command.id;
     accepted_commands::remember(runtime_.accepted, key, now);
-    // The command runs only once the record would survive a crash of the companion.
-    Completion<void> recorded = stored_.recordAccepted(runtime_.accepted, key, now);
+    Completion<void> recorded = recordAccepted(key, now);
     keep(spawn(run(std::move(command), std::move(hub), std::move(recorded))));
+}
+
+Completion<void> CompanionModel::recordAccepted(const std::string& id, WallTime at) {
+    if (!stored_.journalAccepted(id, at))
+        return stored_.storeAcceptedCommands(runtime_.accepted);
+    if (!runtime_.acceptedStoreDue) {
+        runtime_.acceptedStoreDue = true;
+        keep(spawn([self = QPointer(this)]() -> Task<void> {
+            co_await Clock::current().sleepFor(acceptedStorePause);
+            if (!self)
+                co_return;
+            self->runtime_.acceptedStoreDue = false;
+            self->stored_.storeAcceptedCommands(self->runtime_.accepted);
+        }));
+    }
+    Completion<void> recorded;
+    recorded.succeed();
+    return recorded;
 }
 
 void CompanionModel::cancel(const QString& id) {

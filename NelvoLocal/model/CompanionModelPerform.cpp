@@ -69,7 +69,9 @@ Task<FileResult> CompanionModel::perform(DeviceCommand command,
         setStatus(Status::paused);
     else if (alive && online_)
         setStatus(Status::connected);
-    QFile::remove(staging);
+    // Only reads and writes put anything there; the others need not pay for a removal.
+    if (command.operation == "read" || command.operation == "write")
+        QFile::remove(staging);
     if (failure)
         std::rethrow_exception(failure);
     co_return result;

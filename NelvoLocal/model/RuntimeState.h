@@ -39,8 +39,9 @@ struct RuntimeState {
     std::optional<TaskHandle<void>> hubTask;
     // Replaced on every start and stop of the hub, so that a stale loop recognises itself.
     Uuid generation = Uuid::random();
-    // Command ids already accepted.
+    // Command ids already accepted, and whether a write of them to the settings file is due.
     AcceptedCommands accepted;
+    bool acceptedStoreDue = false;
     // The command being executed, its task and its cancellation flag.
     std::optional<Uuid> current;
     std::optional<TaskHandle<FileResult>> commandTask;

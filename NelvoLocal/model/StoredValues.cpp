@@ -102,15 +102,8 @@ Completion<void> StoredValues::storeAcceptedCommands(const AcceptedCommands& acc
     return acceptedWriter_.write(std::move(job));
 }
 
-Completion<void> StoredValues::recordAccepted(const AcceptedCommands& accepted,
-                                              const std::string& id, WallTime at) {
-    const bool journaled = journal_->append(id, at);
-    Completion<void> stored = storeAcceptedCommands(accepted);
-    if (!journaled)
-        return stored;
-    Completion<void> recorded;
-    recorded.succeed();
-    return recorded;
+bool StoredValues::journalAccepted(const std::string& id, WallTime at) {
+    return journal_->append(id, at);
 }
 
 QByteArray encodeAcceptedCommands(const AcceptedCommands& accepted) {

@@ -33,10 +33,9 @@ public:
     AcceptedCommands loadAcceptedCommands();
     // Settles once the map given (or a later one) is in the file.
     Completion<void> storeAcceptedCommands(const AcceptedCommands& accepted);
-    // `accepted` now holds `id`, taken on at `at`. Settles once the id would survive a crash of
-    // the companion: at once when the journal holds it, else when the file does (or could not).
-    Completion<void> recordAccepted(const AcceptedCommands& accepted, const std::string& id,
-                                    WallTime at);
+    // Appends `id`, taken on at `at`, to the journal: true once it would survive a crash of the
+    // companion. False when the journal is unavailable; then only the file can keep it.
+    bool journalAccepted(const std::string& id, WallTime at);
 
 private:
     std::optional<QByteArray> bytes(const char* key) const;

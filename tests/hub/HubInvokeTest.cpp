@@ -1,4 +1,6 @@
 #include "HubClientFixture.h"
+#include "async/WaitFor.h"
+#include "hub/HubCalls.h"
 #include "hub/HubFailure.h"
 
 using namespace nelvo;
@@ -121,6 +123,28 @@ TEST_F(HubClientTest, OwnStopFailsAWaitingCall) {
     EXPECT_TRUE(isA<HubTransportError>((*pending)->error));
     ASSERT_TRUE(waitClosed());
     EXPECT_FALSE(closedError_);
+}
+
+// The task waiting for an answer goes on while the frame that carried it is still being handled: it
+// may stop the connection and drop the last hold on it there.
+TEST_F(HubClientTest, ACallerResumedByItsAnswerMayStopAndDropTheConnection) {
+    peer().script("Accept", Json::array({{{"result", true}}}));
+    peer().script("Report", Json::array({{{"noReply", true}}}));
+    auto connection = connected();
+    const auto waiting = invokeLater(*connection, "Report");
+    const bool accepted = waitFor([hub = std::move(connection)]() mutable -> Task<bool> {
+        Json id = Json::array({"A"});
+        const Json answer = co_await hub_calls::invoke(hub, "Accept", std::move(id));
+        hub->stop();
+        hub.reset();
+        co_return answer == Json(true);
+    });
+    EXPECT_TRUE(accepted);
+    ASSERT_TRUE(waitUntil([&] { return waiting->has_value(); }));
+    EXPECT_TRUE(isA<HubTransportError>((*waiting)->error));
+    ASSERT_TRUE(waitClosed());
+    runFor(50ms);
+    EXPECT_EQ(closedCount_, 1);
 }
 
 TEST_F(HubClientTest, InvokingAClosedOrUnstartedConnectionFails) {

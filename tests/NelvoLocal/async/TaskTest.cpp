@@ -1,5 +1,6 @@
 #include "async/Async.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace nelvo;
@@ -63,6 +64,24 @@ TEST_F(TaskTest, WaitsThatEndEarlyLeaveNoCallbackBehind) {
     EXPECT_EQ(longRunning.pendingCallbacks(), 0u);
     longRunning.cancel();
     EXPECT_THROW(waitFor(longRunning), TaskCancelled);
+}
+
+// Tasks handing over to each other run in one turn of the loop, but a task that makes itself ready
+// again and again must still let the loop serve its other events.
+TEST_F(TaskTest, ATaskThatKeepsYieldingLetsOtherEventsIn) {
+    struct Yield {
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> self) { Scheduler::resumeLater(self); }
+        void await_resume() const noexcept {}
+    };
+    bool served = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&served] { served = true; }, Qt::QueuedConnection);
+    waitFor([&served]() -> Task<void> {
+        while (!served)
+            co_await Yield{};
+    });
+    EXPECT_TRUE(served);
 }
 
 TEST_F(TaskTest, ErrorsReachTheAwaiter) {

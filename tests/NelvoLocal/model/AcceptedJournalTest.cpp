@@ -94,8 +94,7 @@ TEST_F(AcceptedJournalTest, DamagedLinesAreSkippedAndTheNewestStampWins) {
     const auto line = [](const std::string& id, double seconds) {
         return QByteArray::fromStdString(id + ' ' + std::to_string(seconds) + '\n');
     };
-    model().runtime().accepted = {{inBoth, clock.wallNow()}};
-    model().storeAcceptedCommands();
+    storeAccepted({{inBoth, clock.wallNow()}});
     restart();
     writeJournal("\x01\x02 garbage\n" + line(good, now - 60) +
                  line(QString::fromStdString(Uuid::random().text()).toLower().toStdString(), now) +

@@ -75,6 +75,8 @@ TEST_F(CommandIntakeTest, AFullMemoryForgetsItsOldestIdAndStaysFull) {
 
     const DeviceCommand offered = command(docs, "list");
     runCommand(offered);
+    // The whole map reaches the settings file a moment after the command was taken on.
+    clock.advance(2s);
 
     restart();
     const AcceptedCommands& stored = model().runtime().accepted;

@@ -187,6 +187,12 @@ void ModelTest::writeSettingsFile(const QByteArray& text) {
     file.write(text);
 }
 
+void ModelTest::storeAccepted(const AcceptedCommands& accepted) {
+    // The writer goes at the end of the scope, and finishes the write before it does.
+    StoredValues(settingsPath()).storeAcceptedCommands(accepted);
+    settleTasks();
+}
+
 QByteArray ModelTest::settingsFileText() const {
     QFile file(settingsPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -93,6 +93,8 @@ protected:
         return scratch.filePath(QStringLiteral("nelvo/nelvo-local.conf"));
     }
     void writeSettingsFile(const QByteArray& text);
+    // Stores accepted command ids in the settings file, as the model writes them there.
+    void storeAccepted(const AcceptedCommands& accepted);
     QByteArray settingsFileText() const;
 
     QString autostartPath() const {

@@ -30,8 +30,7 @@ TEST_F(StoredValuesTest, EveryValueSurvivesARestart) {
     approve({legacy, full});
     model().togglePause();
     const WallTime acceptedAt = clock.wallNow() + std::chrono::milliseconds(250);
-    model().runtime().accepted = {{"5B0F1A57-0000-4000-8000-000000000001", acceptedAt}};
-    model().storeAcceptedCommands();
+    storeAccepted({{"5B0F1A57-0000-4000-8000-000000000001", acceptedAt}});
 
     restart();
     EXPECT_EQ(model().folders(), (ApprovedFolders{legacy, full}));
@@ -86,8 +85,7 @@ TEST_P(HandEditedFileTest, BadValuesAreIgnoredThenOverwritten) {
 
     approve({folder(QStringLiteral("New"), false, false)});
     model().togglePause();
-    model().runtime().accepted = {{"X", clock.wallNow()}};
-    model().storeAcceptedCommands();
+    storeAccepted({{"X", clock.wallNow()}});
     restart();
     EXPECT_EQ(model().folders().size(), 1);
     EXPECT_TRUE(model().paused());
