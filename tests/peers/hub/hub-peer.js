@@ -57,6 +57,7 @@ class HubPeer extends EventEmitter {
         this.script = new ReplyScript();
         this.enrollment = new Enrollment();
         this.log = emptyLog();
+        this._invocationsByTarget = new Map();
         this.connections = [];
         // Control requests waiting for an invocation: { target, count, resolve }.
         this._waiters = [];
@@ -98,9 +99,19 @@ class HubPeer extends EventEmitter {
         await this.listen(this._address.port, this._address.address);
     }
 
-    // Invocations of `target` received so far.
+    // Logs an invocation as received. Kept per target as well, so the waiters checked after each
+    // one cost the same on a long run as on a fresh peer: timings taken on the peer must not grow
+    // with its log.
+    logInvocation(entry) {
+        this.log.invocations.push(entry);
+        const ofTarget = this._invocationsByTarget.get(entry.target);
+        if (ofTarget) ofTarget.push(entry);
+        else this._invocationsByTarget.set(entry.target, [entry]);
+    }
+
+    // Invocations of `target` received so far, oldest first.
     invocationsOf(target) {
-        return this.log.invocations.filter((invocation) => invocation.target === target);
+        return this._invocationsByTarget.get(target) ?? [];
     }
 
     // Resolves once `count` invocations of `target` have arrived in all; rejects after `limitMs`.
@@ -142,6 +153,7 @@ class HubPeer extends EventEmitter {
         this.script.clear();
         this.enrollment.reset();
         this.log = emptyLog();
+        this._invocationsByTarget.clear();
         this._waiters = [];
         this.settings = { ...this._initialSettings };
     }

@@ -189,7 +189,7 @@ class PeerConnection {
             arguments: message.arguments,
             invocationId: invocationId ?? null,
         };
-        this.peer.log.invocations.push(entry);
+        this.peer.logInvocation(entry);
         this.peer.emit("invocation", entry);
         const reply = this.peer.script.next(target);
         if (typeof reply.acceptToken === "string") this.peer.settings.token = reply.acceptToken;
