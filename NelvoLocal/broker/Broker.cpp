@@ -34,9 +34,6 @@ void replyOk(int channel, int attachedFd = -1) {
     writeFrame(channel, encodeJson(Json{{"ok", true}}), attachedFd);
 }
 
-// The programs the broker will ever start, taken when it is forked, while the companion is not yet
-// sealed and has run none of its own code: renaming or rewriting the files afterwards changes
-// nothing it runs. A program missing or refused then stays unavailable.
 // A program started for one call at a time, talking to the companion over a socket of its own.
 struct CallProgram {
     FileDescriptor copy; // a sealed, execute-only copy
@@ -44,6 +41,9 @@ struct CallProgram {
     FileFailure::Case unavailable = FileFailure::io;
 };
 
+// The programs the broker will ever start, taken when it is forked, while the companion is not yet
+// sealed and has run none of its own code: renaming or rewriting the files afterwards changes
+// nothing it runs. A program missing or refused then stays unavailable.
 struct Helpers {
     CallProgram commandService;
     FileDescriptor launcher; // a sealed copy, handed to each command service
