@@ -91,15 +91,21 @@ void writeFrame(int socket, std::string_view payload, int attachedFd) {
     sendAll(socket, frame.data(), frame.size(), attachedFd);
 }
 
+std::uint32_t frameLength(std::string_view header) {
+    std::uint32_t size = 0;
+    for (std::size_t index = 0; index < frameHeaderBytes; ++index)
+        size = size << 8 | static_cast<unsigned char>(header[index]);
+    return size;
+}
+
 std::optional<std::string> readFrame(int socket, FileDescriptor* attached) {
-    std::array<unsigned char, 4> header{};
-    const std::size_t got = receiveAll(socket, reinterpret_cast<char*>(header.data()), 4, attached);
+    std::array<char, frameHeaderBytes> header{};
+    const std::size_t got = receiveAll(socket, header.data(), header.size(), attached);
     if (got == 0)
         return std::nullopt;
-    if (got < 4)
+    if (got < header.size())
         fail("frame cut short", EPROTO);
-    const std::uint32_t size = std::uint32_t(header[0]) << 24 | std::uint32_t(header[1]) << 16 |
-                               std::uint32_t(header[2]) << 8 | std::uint32_t(header[3]);
+    const std::uint32_t size = frameLength(std::string_view(header.data(), header.size()));
     if (size > maxFrameBytes)
         fail("frame too large", EMSGSIZE);
     std::string payload(size, '\0');

@@ -3,6 +3,7 @@
 #include "FileDescriptor.h"
 #include "Json.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,11 @@ constexpr int serviceSocketFd = 3;
 // sandbox launcher it took when the companion started, or by -1 when it found none.
 constexpr const char* launcherFdArgument = "--launcher-fd";
 constexpr int serviceLauncherFd = 4;
+
+// Every frame starts with this many bytes giving its length; frameLength reads them from the start
+// of `header`, which must hold at least that many.
+constexpr std::size_t frameHeaderBytes = 4;
+std::uint32_t frameLength(std::string_view header);
 
 // Sends one frame, optionally with a descriptor attached. Throws std::system_error.
 void writeFrame(int socket, std::string_view payload, int attachedFd = -1);

@@ -39,8 +39,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t headerBytes = 4;
-
     void readAvailable() {
         char chunk[4096];
         ssize_t got;
@@ -55,16 +53,14 @@ private:
 
     // The whole frame, nothing for a frame that can never be a reply, or no decision yet.
     std::optional<std::optional<std::string>> frameOrRefusal() const {
-        if (received_.size() < headerBytes)
+        if (received_.size() < frameHeaderBytes)
             return std::nullopt;
-        std::size_t length = 0;
-        for (std::size_t index = 0; index < headerBytes; ++index)
-            length = length << 8 | static_cast<unsigned char>(received_[index]);
+        const std::size_t length = frameLength(received_);
         if (length > keychain_wire::maxFrameBytes)
             return std::optional<std::string>();
-        if (received_.size() < headerBytes + length)
+        if (received_.size() < frameHeaderBytes + length)
             return std::nullopt;
-        return received_.substr(headerBytes, length);
+        return received_.substr(frameHeaderBytes, length);
     }
 
     void finish(std::optional<std::string> frame) {
