@@ -3,7 +3,8 @@
 // display and tray host; and the headless companion, against a fixed allowance of 20 MiB. Runs
 // itself inside the hermetic network environment with the hub peer, on a private session bus with
 // a throwaway keyring, a display and a tray host. NELVO_BENCH_KEEP_SMAPS=DIR keeps each idle
-// program's /proc/PID/smaps there, to see what it maps.
+// program's /proc/PID/smaps there, to see what it maps. NELVO_BENCH_WAKEUP_THREADS=1 prints each
+// program's wake-ups per thread, the headless companion's included.
 #include "Json.h"
 #include "support/HubPeerControl.h"
 
@@ -182,11 +183,29 @@ public:
     void sample() {
         for (const qint64 pid : processes_) {
             const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-            for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const QString path = tasks + QLatin1Char('/') + task;
                 last_[task] =
-                    fileValue(tasks + QLatin1Char('/') + task + QStringLiteral("/status"),
+                    fileValue(path + QStringLiteral("/status"),
                               {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"});
+                if (!names_.contains(task)) {
+                    QFile comm(path + QStringLiteral("/comm"));
+                    if (comm.open(QIODevice::ReadOnly))
+                        names_[task] = QStringLiteral("%1/%2 %3")
+                                           .arg(pid)
+                                           .arg(task)
+                                           .arg(QString::fromUtf8(comm.readAll().trimmed()));
+                }
+            }
         }
+    }
+
+    // One line per thread that woke: process/thread, its name and how often.
+    void print(const QString& label) const {
+        for (auto thread = last_.cbegin(); thread != last_.cend(); ++thread)
+            if (const long long woke = thread.value() - baseline_.value(thread.key()))
+                std::printf("  %s wake-ups, %s: %lld\n", qPrintable(label),
+                            qPrintable(names_.value(thread.key())), woke);
     }
 
     long long total() const {
@@ -200,7 +219,12 @@ private:
     QList<qint64> processes_;
     QHash<QString, long long> baseline_;
     QHash<QString, long long> last_;
+    QHash<QString, QString> names_;
 };
+
+bool wakeupsPerThread() {
+    return qEnvironmentVariableIsSet("NELVO_BENCH_WAKEUP_THREADS");
+}
 
 struct Idle {
     double residentMiB;
@@ -232,6 +256,8 @@ Idle measureIdle(const QProcess& process, const QString& label, bool countWakeup
             wakeups.sample();
         }
         idle.wakeupsPerMinute = double(wakeups.total());
+        if (wakeupsPerThread())
+            wakeups.print(label);
     }
     return idle;
 }
@@ -277,7 +303,7 @@ int main(int argc, char** argv) {
         const Idle reference = referenceIdle();
         const Idle tray = companionIdle(QStringLiteral("tray"), {}, desktop, true);
         const Idle alone = companionIdle(QStringLiteral("headless"), {QStringLiteral("--headless")},
-                                         headless, false);
+                                         headless, wakeupsPerThread());
         std::printf("tray resident memory: ours %.1f MiB, reference %.1f MiB\n", tray.residentMiB,
                     reference.residentMiB);
         std::printf("tray wake-ups per minute while idle: ours %.0f, reference %.0f, allowed for "
@@ -285,6 +311,8 @@ int main(int argc, char** argv) {
                     tray.wakeupsPerMinute, reference.wakeupsPerMinute, protocolWakeupsPerMinute);
         std::printf("headless resident memory (with its broker): %.1f MiB, allowance %.0f MiB\n",
                     alone.residentMiB, headlessAllowanceMiB);
+        if (wakeupsPerThread())
+            std::printf("headless wake-ups per minute while idle: %.0f\n", alone.wakeupsPerMinute);
         std::printf("idle_tray_memory: ratio %.2f (target %.1f)\n",
                     tray.residentMiB / reference.residentMiB, trayTarget);
         std::printf("idle_headless_memory: ratio %.2f (target 1.0)\n",
