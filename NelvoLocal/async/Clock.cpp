@@ -20,7 +20,7 @@ Sleep::Sleep(std::weak_ptr<TimerQueue> timers, Instant now, Instant deadline)
     if (deadline <= now)
         done_.succeed();
     else if (auto queue = timers_.lock())
-        key_ = queue->add(deadline, done_);
+        key_ = queue->add(deadline, sleepSlack(deadline - now), done_);
 }
 
 Sleep::~Sleep() {

@@ -11,8 +11,15 @@ namespace nelvo {
 
 class Clock;
 
-// One sleep on a clock; ends at its deadline, or with TaskCancelled when the waiting task is
-// cancelled first. Awaited once, as `co_await clock.sleepFor(…)`.
+// How late a sleep of `length` may end on the system clock, to share a wake-up with another sleep
+// due just after it: a few milliseconds for a time limit of seconds.
+constexpr Duration sleepSlack(Duration length) {
+    return length / 200;
+}
+
+// One sleep on a clock; ends at its deadline (on the system clock, within its sleepSlack), or with
+// TaskCancelled when the waiting task is cancelled first. Awaited once, as
+// `co_await clock.sleepFor(…)`.
 class [[nodiscard]] Sleep {
 public:
     Sleep(std::weak_ptr<TimerQueue> timers, Instant now, Instant deadline);
@@ -43,7 +50,7 @@ public:
     // The current calendar time, for timestamps only.
     virtual WallTime wallNow() const = 0;
 
-    // Sleeps until `deadline` (no tolerance); returns at once when it has passed.
+    // Sleeps until `deadline`, never less; returns at once when it has passed.
     Sleep sleepUntil(Instant deadline) const { return Sleep(timers_, now(), deadline); }
     Sleep sleepFor(Duration duration) const { return sleepUntil(now() + duration); }
 

@@ -1,5 +1,6 @@
 #include "SystemClock.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -16,26 +17,47 @@ SystemClock::SystemClock() {
     timerFd_ = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (timerFd_ < 0)
         qFatal("nelvo: cannot create the clock's timer: %s", strerror(errno));
-    timers().changed = [this] { rearm(); };
+    timers().changed = [this] { wakeChanged(); };
 }
 
-void SystemClock::rearm() {
-    if (!notifier_) {
-        notifier_ =
-            new QSocketNotifier(timerFd_, QSocketNotifier::Read, QCoreApplication::instance());
-        QObject::connect(notifier_, &QSocketNotifier::activated, notifier_,
-                         [this] { timerFired(); });
-    }
-    const std::optional<Instant> next = timers().nextDeadline();
-    // A timer already armed for an earlier instant stays armed: it wakes the loop once for nothing
-    // and is armed anew then. Most sleeps end before their deadline (a command's progress ping and
-    // time limits), and would otherwise cost two system calls each.
-    if (armed_ && (!next || *next >= *armed_))
+// On the first sleep rather than at construction: the clock may be made before the application.
+void SystemClock::watchLoop() {
+    if (notifier_)
         return;
-    armed_ = next;
+    QCoreApplication* application = QCoreApplication::instance();
+    notifier_ = new QSocketNotifier(timerFd_, QSocketNotifier::Read, application);
+    QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] { timerFired(); });
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(application->thread()))
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, notifier_,
+                         [this] { beforeBlocking(); });
+}
+
+void SystemClock::wakeChanged() {
+    watchLoop();
+    const std::optional<Instant> wake = timers().nextWake();
+    // Arming later can wait for the loop to block: what runs before then often moves it again
+    // (a command's time limit ends with its answer, a woken task sleeps anew). A loop that never
+    // blocks again (a native modal dialog) wakes once for nothing and re-arms then.
+    if (wake && (!armed_ || *wake < *armed_))
+        arm(wake);
+    else
+        laterWakePending_ = wake != armed_;
+}
+
+void SystemClock::beforeBlocking() {
+    if (!laterWakePending_)
+        return;
+    laterWakePending_ = false;
+    if (const std::optional<Instant> wake = timers().nextWake(); wake != armed_)
+        arm(wake);
+}
+
+void SystemClock::arm(std::optional<Instant> wake) {
+    armed_ = wake;
+    laterWakePending_ = false;
     itimerspec setting{};
-    if (const auto deadline = next) {
-        const auto sinceBoot = deadline->time_since_epoch();
+    if (wake) {
+        const auto sinceBoot = wake->time_since_epoch();
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceBoot);
         setting.it_value.tv_sec = seconds.count();
         setting.it_value.tv_nsec = (sinceBoot - seconds).count();
@@ -50,9 +72,10 @@ void SystemClock::timerFired() {
     std::uint64_t expirations = 0;
     while (read(timerFd_, &expirations, sizeof expirations) > 0) {
     }
+    // The timer is spent: what the queue needs next is armed now, by the firing or here.
     armed_.reset();
     if (timers().fireDue(now()) == 0)
-        rearm();
+        wakeChanged();
 }
 
 } // namespace nelvo

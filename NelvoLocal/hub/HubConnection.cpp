@@ -185,7 +185,10 @@ Task<void> HubConnection::keepAliveAndWatch(QPointer<HubConnection> connection) 
                 "Server timeout elapsed without receiving a message from the server."));
             co_return;
         }
-        if (now >= connection->lastSent_ + connection->options_.keepAliveInterval)
+        // A message sent just after this sleep began moves the ping by less than the sleep's own
+        // slack: it goes now rather than after another wake-up of its own.
+        const Duration keepAlive = connection->options_.keepAliveInterval;
+        if (now + sleepSlack(keepAlive) >= connection->lastSent_ + keepAlive)
             connection->send(hub_protocol::ping());
     }
 }
