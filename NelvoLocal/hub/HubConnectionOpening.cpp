@@ -170,6 +170,9 @@ void HubConnection::handshakeAnswered(const std::string& record) {
     state_ = State::connected;
     startDeadline_->cancel();
     startDeadline_.reset();
+    // Nothing else goes over the negotiation's HTTP connection until the next start. Kept, it
+    // holds the manager's thread and wakes the idle companion when the server closes it.
+    network_.clearConnectionCache();
     liveness_ = spawn(keepAliveAndWatch(this));
     later([done = std::move(startDone_)] { done(nullptr); });
 }

@@ -135,3 +135,50 @@ TEST(SystemClock, CancelledEarliestSleepLeavesTheOthersOnTime) {
     EXPECT_GE(std::chrono::steady_clock::now() - steadyStart, 30ms);
     EXPECT_LT(std::chrono::steady_clock::now() - steadyStart, 1s);
 }
+
+// The system clock wakes once for sleeps due close together, at the latest deadline that leaves
+// none of them later than its slack, and never before the earliest.
+TEST(TimerQueue, WakesForTheLatestDeadlineWithinEverySleepsSlack) {
+    struct Planned {
+        Duration deadline;
+        Duration slack;
+    };
+    struct Row {
+        const char* what;
+        std::vector<Planned> sleeps;
+        Duration wake;
+    };
+    const std::vector<Row> rows{
+        {"one sleep", {{10s, 50ms}}, 10s},
+        {"the next within the first's slack", {{10s, 50ms}, {10s + 2ms, 225ms}}, 10s + 2ms},
+        {"the next beyond the first's slack", {{10s, 50ms}, {10s + 60ms, 225ms}}, 10s},
+        {"a sleep without slack holds the later ones back",
+         {{10s, 1s}, {10s + 200ms, 0ms}, {10s + 500ms, 1s}},
+         10s + 200ms},
+        {"added out of order", {{10s + 20ms, 1s}, {10s, 30ms}, {10s + 40ms, 1s}}, 10s + 20ms},
+    };
+    const Instant start{};
+    for (const Row& row : rows) {
+        TimerQueue queue;
+        for (const Planned& sleep : row.sleeps)
+            queue.add(start + sleep.deadline, sleep.slack, Completion<void>());
+        EXPECT_EQ(queue.nextWake(), start + row.wake) << row.what;
+    }
+}
+
+TEST(TimerQueue, RemovingTheSleepThatHeldTheWakeBackLetsItMoveLater) {
+    TimerQueue queue;
+    const Instant start{};
+    int changes = 0;
+    queue.changed = [&changes] { ++changes; };
+    queue.add(start + 10s, 1s, Completion<void>());
+    const TimerQueue::Key strict = queue.add(start + 10s + 100ms, 0ms, Completion<void>());
+    queue.add(start + 10s + 300ms, 1s, Completion<void>());
+    EXPECT_EQ(queue.nextWake(), start + 10s + 100ms);
+    queue.remove(strict);
+    EXPECT_EQ(queue.nextWake(), start + 10s + 300ms);
+    EXPECT_EQ(changes, 4);
+    // Waking then ends both, the first one 300 ms late and within its slack.
+    EXPECT_EQ(queue.fireDue(start + 10s + 300ms), 2);
+    EXPECT_EQ(queue.nextWake(), std::nullopt);
+}
