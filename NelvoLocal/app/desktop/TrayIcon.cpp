@@ -1,5 +1,6 @@
 #include "TrayIcon.h"
 
+#include "DrawnIconEngine.h"
 #include "NelvoGlyph.h"
 #include "model/CompanionModel.h"
 
@@ -69,10 +70,10 @@ void TrayIcon::update() {
 void TrayIcon::redrawIcon() {
     const QColor colour = QApplication::palette().color(QPalette::WindowText);
     const double opacity = model_.paused() ? pausedOpacity : 1.0;
-    QIcon icon;
+    QList<QPixmap> pixmaps;
     for (int edge : iconEdges)
-        icon.addPixmap(QPixmap::fromImage(NelvoGlyph::image(QSize(edge, edge), colour, opacity)));
-    icon_->setIcon(icon);
+        pixmaps.append(QPixmap::fromImage(NelvoGlyph::image(QSize(edge, edge), colour, opacity)));
+    icon_->setIcon(QIcon(new DrawnIconEngine(std::move(pixmaps))));
 }
 
 } // namespace nelvo
