@@ -166,6 +166,26 @@ TEST_F(TrayHostTest, MenuShowsWhatEachStateAllows) {
                     .contains(QStringLiteral("nelvo File Access, paused")));
 }
 
+// The panel draws what it reads: one ARGB image for each size the glyph was drawn at, whole and
+// not blank (gdbus names the element type on the first image only).
+TEST_F(TrayHostTest, TheHostReadsTheIconAtEverySizeItWasDrawnAt) {
+    const QString pixmaps = itemProperty(QStringLiteral("IconPixmap"));
+    const QRegularExpression image(
+        QStringLiteral("\\((\\d+), (\\d+), \\[(?:byte )?([^\\]]*)\\]\\)"));
+    QList<int> edges;
+    for (const auto& match : image.globalMatch(pixmaps)) {
+        const int width = match.captured(1).toInt();
+        const int height = match.captured(2).toInt();
+        EXPECT_EQ(width, height);
+        const QStringList bytes = match.captured(3).split(QStringLiteral(", "));
+        EXPECT_EQ(bytes.size(), width * height * 4) << width;
+        EXPECT_FALSE(bytes.filter(QRegularExpression(QStringLiteral("^0x(?!00)"))).isEmpty())
+            << width << " px is blank";
+        edges.append(width);
+    }
+    EXPECT_EQ(edges, (QList<int>{16, 22, 24, 32, 48, 64}));
+}
+
 TEST_F(TrayHostTest, ManageFoldersOpensTheWindowAndOnlyThenLoadsQtQuick) {
     EXPECT_EQ(frontEnd.windows(), nullptr);
     EXPECT_FALSE(quickMapped()) << "the tray alone must not map Qt Quick";
