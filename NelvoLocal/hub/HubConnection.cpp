@@ -155,7 +155,7 @@ void HubConnection::invoke(const std::string& method, Json arguments, InvokeDone
     }
     const std::string id = std::to_string(nextInvocationId_++);
     pending_.emplace(id, std::move(done));
-    send(hub_protocol::invocation(id, method, arguments));
+    send(hub_protocol::invocation(id, method, std::move(arguments)));
 }
 
 void HubConnection::send(const std::string& record) {
