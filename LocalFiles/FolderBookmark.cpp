@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace nelvo {
 
@@ -61,6 +65,23 @@ std::string bookmarkOf(const std::string& canonical, const struct stat& info) {
     return bookmark;
 }
 
+// A path with nothing to normalize and no link anywhere on it is its own canonical path. Opened
+// that way in one step, or not at all: a link on the way (or a kernel without openat2) leaves it
+// to the lookup per component.
+std::optional<FileDescriptor> openIfCanonical(const std::string& path) {
+    if (path != "/" &&
+        (path.back() == '/' || path != std::filesystem::path(path).lexically_normal().string()))
+        return std::nullopt;
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    FileDescriptor fd(
+        static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how)));
+    if (!fd.valid())
+        return std::nullopt;
+    return fd;
+}
+
 bool sameDirectory(const struct stat& left, const struct stat& right) {
     return left.st_dev == right.st_dev && left.st_ino == right.st_ino;
 }
@@ -94,14 +115,19 @@ ResolvedFolder resolveBookmark(std::string_view bookmark) {
     const std::uint64_t device = readNumber(bookmark.substr(magic.size(), 8));
     const std::uint64_t inode = readNumber(bookmark.substr(magic.size() + 8, 8));
 
-    FileDescriptor directory = openDirectory(path);
+    std::optional<FileDescriptor> canonical = openIfCanonical(path);
+    const bool linked = !canonical;
+    FileDescriptor directory = canonical ? std::move(*canonical) : openDirectory(path);
     const struct stat info = statOf(directory);
     if (std::uint64_t(info.st_dev) != device || std::uint64_t(info.st_ino) != inode)
         throw BookmarkError("the folder was replaced");
-    // Only the last component refuses links; one above it may have become a link since.
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    const bool stale = !resolved || path != resolved;
-    std::free(resolved);
+    bool stale = false;
+    if (linked) {
+        // Only the last component refuses links; one above it may have become a link since.
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        stale = !resolved || path != resolved;
+        std::free(resolved);
+    }
     return ResolvedFolder{.path = path, .directory = std::move(directory), .stale = stale};
 }
 

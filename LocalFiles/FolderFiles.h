@@ -18,4 +18,10 @@ FileResult perform(const FileCommand& command, const std::filesystem::path& root
                    const std::optional<std::filesystem::path>& staging,
                    CommandCancellation& cancellation);
 
+// Like perform, in a folder already held open as `root`, for a caller that resolved it: the folder
+// is not reached by its path a second time. Shell commands need the folder's path and are refused.
+FileResult performIn(const FileCommand& command, int root, bool writable,
+                     const std::optional<std::filesystem::path>& staging,
+                     CommandCancellation& cancellation);
+
 } // namespace nelvo::FolderFiles

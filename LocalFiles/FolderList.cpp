@@ -22,15 +22,24 @@ struct CloseDirectory {
 };
 using DirectoryStream = std::unique_ptr<DIR, CloseDirectory>;
 
-DirectoryStream openStream(int directory) {
-    FileDescriptor duplicate(::fcntl(directory, F_DUPFD_CLOEXEC, 0));
-    if (!duplicate.valid())
+// The directory to list, on an open file description of its own: reading moves the description's
+// offset, which a descriptor duplicated from the caller's would share with it.
+FileDescriptor listedDirectory(int root, std::span<const std::string> components) {
+    // Each step below the folder refuses links, and the last one opens a description of its own.
+    if (!components.empty())
+        return directory(root, components);
+    FileDescriptor own(::openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!own.valid())
         throw FileFailure(FileFailure::io);
-    DirectoryStream stream(::fdopendir(duplicate.get()));
+    return own;
+}
+
+DirectoryStream openStream(FileDescriptor own) {
+    DirectoryStream stream(::fdopendir(own.get()));
     if (!stream)
         throw FileFailure(FileFailure::io);
-    // The stream owns the duplicate from here on and closes it with itself.
-    (void)duplicate.release();
+    // The stream owns the descriptor from here on and closes it with itself.
+    (void)own.release();
     return stream;
 }
 
@@ -65,8 +74,8 @@ void sortByName(std::vector<FileEntry>& entries) {
 
 FileResult listDirectory(int root, std::span<const std::string> components,
                          const CommandCancellation& cancellation) {
-    const FileDescriptor listed = directory(root, components);
-    const DirectoryStream stream = openStream(listed.get());
+    const DirectoryStream stream = openStream(listedDirectory(root, components));
+    const int listed = ::dirfd(stream.get());
     std::vector<FileEntry> entries;
     bool truncated = false;
     while (true) {
@@ -80,7 +89,7 @@ FileResult listDirectory(int root, std::span<const std::string> components,
         }
         if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
             continue;
-        std::optional<FileEntry> entry = qualifyingEntry(listed.get(), item->d_name);
+        std::optional<FileEntry> entry = qualifyingEntry(listed, item->d_name);
         if (!entry)
             continue;
         if (entries.size() == listingCap) {

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 using namespace nelvo;
@@ -109,6 +110,17 @@ Figures curlUploads(const QString& file, const QString& url) {
     return figures(micros);
 }
 
+double cpuMicros(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
+// Processor time of the whole process but the calling thread, which only drives the peer.
+double companionCpuMicros() {
+    return cpuMicros(CLOCK_PROCESS_CPUTIME_ID) - cpuMicros(CLOCK_THREAD_CPUTIME_ID);
+}
+
 class NoPrompts : public Prompts {
 public:
     Task<std::optional<QString>> chooseFolder(FolderChoice) override { co_return std::nullopt; }
@@ -151,6 +163,7 @@ int main(int argc, char** argv) {
                      [&] { online = driver.model().online(); });
     std::vector<double> lists;
     std::vector<double> reads;
+    double listCpuMicros = 0;
     std::string failure;
     std::thread measuring([&] {
         try {
@@ -161,11 +174,12 @@ int main(int argc, char** argv) {
                                {"operation", "list"},
                                {"path", ""},
                                {"expiresAt", "2099-01-01T00:00:00Z"}};
-            for (int round = 0; round < listWarmup + listRounds; ++round) {
-                const double micros = exchange(list);
-                if (round >= listWarmup)
-                    lists.push_back(micros);
-            }
+            for (int round = 0; round < listWarmup; ++round)
+                exchange(list);
+            const double cpuBefore = companionCpuMicros();
+            for (int round = 0; round < listRounds; ++round)
+                lists.push_back(exchange(list));
+            listCpuMicros = (companionCpuMicros() - cpuBefore) / listRounds;
             Json read = list;
             read["operation"] = "read";
             read["path"] = "one-mebibyte.bin";
@@ -203,6 +217,7 @@ int main(int argc, char** argv) {
         std::printf("%d lists, push to Complete: median %.0f us, p99 %.0f us; official client's "
                     "invoke round trip: median %.0f us, p99 %.0f us\n",
                     listRounds, list.median, list.p99, invoke.median, invoke.p99);
+        std::printf("processor time of the companion per list: %.0f us\n", listCpuMicros);
         std::printf("%d reads of 1 MiB, push to Complete: median %.0f us, p99 %.0f us; curl "
                     "uploading the same bytes: median %.0f us, p99 %.0f us\n",
                     readRounds, read.median, read.p99, curl.median, curl.p99);

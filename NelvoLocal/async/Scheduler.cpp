@@ -17,6 +17,8 @@ std::deque<std::coroutine_handle<>> ready;
 bool posted = false;
 // Passes under way: coroutines made ready meanwhile are resumed by them.
 int passes = 0;
+// Callbacks under way that resume what is ready when they end: nothing needs posting meanwhile.
+int resumingAtEnd = 0;
 std::uint64_t resumed = 0;
 
 void drain();
@@ -53,13 +55,17 @@ void drain() {
 void Scheduler::resumeLater(std::coroutine_handle<> coroutine) {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     ready.push_back(coroutine);
-    if (!posted && passes == 0)
+    if (!posted && passes == 0 && resumingAtEnd == 0)
         postDrain();
 }
 
-void Scheduler::resumeReady() {
+Scheduler::ResumeAtEnd::ResumeAtEnd() {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-    if (passes == 0)
+    ++resumingAtEnd;
+}
+
+Scheduler::ResumeAtEnd::~ResumeAtEnd() {
+    if (--resumingAtEnd == 0 && passes == 0)
         runPass();
 }
 

@@ -13,10 +13,18 @@ class Scheduler {
 public:
     // Main thread only.
     static void resumeLater(std::coroutine_handle<> coroutine);
-    // Main thread: resumes what is ready now instead of on the loop's next turn. Only at the end of
-    // a callback the event loop made (a posted function, a socket's data handler), once it is done
-    // with its own objects: what resumes may end them. Inside a resumption it does nothing.
-    static void resumeReady();
+    // Main thread, for the length of a callback the event loop made (a posted function, a socket's
+    // data handler): what becomes ready meanwhile is resumed when the outermost of these ends, in
+    // this turn of the loop, instead of in a pass posted for the next. Declare it first, so that it
+    // ends last: what resumes may end the callback's own objects. Inside a resumption the running
+    // pass takes them on.
+    class ResumeAtEnd {
+    public:
+        ResumeAtEnd();
+        ~ResumeAtEnd();
+        ResumeAtEnd(const ResumeAtEnd&) = delete;
+        ResumeAtEnd& operator=(const ResumeAtEnd&) = delete;
+    };
     // Any thread: runs `work` on the main thread's event loop.
     static void postToMainThread(std::function<void()> work);
     // True when no coroutine is waiting to be resumed.

@@ -30,8 +30,10 @@ auto waitFor(Body body) {
 // without waiting for time to pass. Cancelled tasks finish their unwinding here.
 inline void settleTasks() {
     while (!Scheduler::isIdle() || WorkerJobs::outstanding() > 0) {
-        QCoreApplication::processEvents(
-            WorkerJobs::outstanding() > 0 ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+        if (WorkerJobs::outstanding() > 0)
+            WorkerJobs::awaitDelivery();
+        else
+            QCoreApplication::processEvents();
     }
 }
 

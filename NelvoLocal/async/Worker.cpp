@@ -1,5 +1,8 @@
 #include "Worker.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
@@ -9,6 +12,8 @@ namespace nelvo {
 namespace {
 
 std::atomic<int> outstandingJobs = 0;
+// Main thread: awaitDelivery() is waiting for the event loop.
+bool awaitingDelivery = false;
 
 QThreadPool& pool() {
     // Never destroyed: a job may still be running while the process ends.
@@ -34,6 +39,13 @@ void WorkerJobs::start(QRunnable* job) {
 
 void WorkerJobs::delivered() {
     --outstandingJobs;
+    if (awaitingDelivery)
+        QThread::currentThread()->eventDispatcher()->interrupt();
+}
+
+void WorkerJobs::awaitDelivery() {
+    const QScopedValueRollback awaiting(awaitingDelivery, true);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace nelvo

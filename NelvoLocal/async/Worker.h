@@ -21,6 +21,11 @@ public:
     // thread when its result has arrived there.
     static void start(QRunnable* job);
     static void delivered();
+
+    // Main thread, for waits outside any task (tests, one-shot command-line paths): runs the event
+    // loop until a job's result has been delivered to it, or some other event came first. A
+    // delivery posts nothing further, so a plain wait for more events could outlast it.
+    static void awaitDelivery();
 };
 
 namespace detail {
@@ -62,10 +67,10 @@ template <typename Work> Task<WorkResult<Work>> runWork(Work work) {
         }
         auto result = std::make_shared<Outcome<Result>>(std::move(outcome));
         Scheduler::postToMainThread([done, result] {
+            // The awaiting task goes on in this turn of the loop, not one later.
+            const Scheduler::ResumeAtEnd resume;
             WorkerJobs::delivered();
             done.settle(std::move(*result));
-            // The awaiting task goes on in this turn of the loop, not one later.
-            Scheduler::resumeReady();
         });
     };
     WorkerJobs::start(new WorkerJob<decltype(job)>(std::move(job)));

@@ -58,6 +58,13 @@ void HubConnection::on(const std::string& method, Handler handler) {
 }
 
 void HubConnection::received(std::string_view text) {
+    // The tasks these frames answer go on at the end, in this turn of the loop rather than the
+    // next: a command's round trips are the companion's latency. They may stop or drop this
+    // connection; nothing of it is used after that. Not when the socket delivered the frames from
+    // inside our own send().
+    std::optional<Scheduler::ResumeAtEnd> resumeAtEnd;
+    if (!sending_)
+        resumeAtEnd.emplace();
     if (state_ != State::starting && state_ != State::connected)
         return;
     lastReceived_ = clock_.now();
@@ -80,11 +87,6 @@ void HubConnection::received(std::string_view text) {
         else
             closeWith(failure);
     }
-    // The tasks these frames answered go on now rather than a turn later: a command's round trips
-    // are the companion's latency. They may stop or drop this connection; nothing of it is used
-    // after this. Not when the socket delivered the frames from inside our own send().
-    if (!sending_)
-        Scheduler::resumeReady();
 }
 
 void HubConnection::dispatch(const std::string& record) {
@@ -153,7 +155,7 @@ void HubConnection::invoke(const std::string& method, Json arguments, InvokeDone
     }
     const std::string id = std::to_string(nextInvocationId_++);
     pending_.emplace(id, std::move(done));
-    send(hub_protocol::invocation(id, method, arguments));
+    send(hub_protocol::invocation(id, method, std::move(arguments)));
 }
 
 void HubConnection::send(const std::string& record) {

@@ -69,13 +69,12 @@ std::optional<std::string> handshakeError(std::string_view text) {
     return optionalText(json, "error");
 }
 
-std::string invocation(std::string_view invocationId, std::string_view target,
-                       const Json& arguments) {
+std::string invocation(std::string_view invocationId, std::string_view target, Json arguments) {
     Json json = Json::object();
     json["type"] = static_cast<int>(MessageType::invocation);
     json["invocationId"] = invocationId;
     json["target"] = target;
-    json["arguments"] = arguments;
+    json["arguments"] = std::move(arguments);
     return record(json);
 }
 

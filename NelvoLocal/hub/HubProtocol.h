@@ -58,8 +58,7 @@ std::string handshakeRequest();
 // The server's handshake answer: absent error means accepted. Throws RecordError when malformed.
 std::optional<std::string> handshakeError(std::string_view record);
 
-std::string invocation(std::string_view invocationId, std::string_view target,
-                       const Json& arguments);
+std::string invocation(std::string_view invocationId, std::string_view target, Json arguments);
 std::string completionError(std::string_view invocationId, std::string_view error);
 std::string ping();
 std::string close();

@@ -234,8 +234,9 @@ private:
     // Runs `body` with the location of an approved folder, renewing a stale bookmark on the way.
     using FolderWork = std::function<Task<FileResult>(std::filesystem::path)>;
     Task<FileResult> withFolder(Uuid id, FolderWork body);
-    // The same for blocking work, which runs on the worker that resolves the folder.
-    using FolderJob = std::function<FileResult(const std::filesystem::path&)>;
+    // The same for blocking work, which runs on the worker that resolves the folder and is given
+    // the folder held open.
+    using FolderJob = std::function<FileResult(const ResolvedFolder&)>;
     Task<FileResult> onFolder(Uuid id, FolderJob job);
     std::string bookmarkOf(Uuid id) const;
     Task<void> renewIfStale(Uuid id, std::shared_ptr<ResolvedFolder> resolved);

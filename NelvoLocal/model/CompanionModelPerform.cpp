@@ -25,13 +25,14 @@ std::filesystem::path localPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-// The file layer's work for one command, run on a worker; the flag stays alive for as long as it
-// runs.
-std::function<FileResult(const std::filesystem::path&)>
+// The file layer's work for one command, run on a worker in the folder as resolved; the flag stays
+// alive for as long as it runs.
+std::function<FileResult(const ResolvedFolder&)>
 fileWork(FileCommand command, bool writable, std::optional<std::filesystem::path> staging,
          std::shared_ptr<CommandCancellation> cancellation) {
-    return [=](const std::filesystem::path& root) {
-        return FolderFiles::perform(command, root, writable, staging, *cancellation);
+    return [=](const ResolvedFolder& folder) {
+        return FolderFiles::performIn(command, folder.directory.get(), writable, staging,
+                                      *cancellation);
     };
 }
 
@@ -151,14 +152,14 @@ Task<FileResult> CompanionModel::onFolder(Uuid id, FolderJob job) {
     auto resolveAndWork = [bookmark, job] {
         FolderJobRun run{std::make_shared<ResolvedFolder>(resolveBookmark(bookmark)), {}};
         if (!run.resolved->stale)
-            run.result = job(run.resolved->path);
+            run.result = job(*run.resolved);
         return run;
     };
     FolderJobRun run = co_await runOnWorker(std::move(resolveAndWork));
     if (run.result)
         co_return std::move(*run.result);
     co_await renewIfStale(id, run.resolved);
-    auto work = [job, resolved = run.resolved] { return job(resolved->path); };
+    auto work = [job, resolved = run.resolved] { return job(*resolved); };
     co_return co_await runOnWorker(std::move(work));
 }
 

@@ -1,6 +1,5 @@
 #include "AcceptedCommands.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace nelvo::accepted_commands {
@@ -12,14 +11,20 @@ bool remembers(const AcceptedCommands& accepted, const std::string& id, WallTime
 
 void remember(AcceptedCommands& accepted, const std::string& id, WallTime now) {
     const WallTime oldestKept = now - memory;
-    std::erase_if(accepted, [oldestKept](const auto& entry) { return entry.second <= oldestKept; });
-    if (accepted.size() >= capacity) {
-        // min_element keeps the first of equal stamps.
-        const auto earliest = std::min_element(
-            accepted.begin(), accepted.end(),
-            [](const auto& left, const auto& right) { return left.second < right.second; });
-        accepted.erase(earliest);
+    // One walk over the map, before every command: it forgets what is too old and finds the
+    // earliest of the rest (the first of equal stamps) in case room must be made.
+    auto earliest = accepted.end();
+    for (auto entry = accepted.begin(); entry != accepted.end();) {
+        if (entry->second <= oldestKept) {
+            entry = accepted.erase(entry);
+            continue;
+        }
+        if (earliest == accepted.end() || entry->second < earliest->second)
+            earliest = entry;
+        ++entry;
     }
+    if (accepted.size() >= capacity)
+        accepted.erase(earliest);
     accepted[id] = now;
 }
 

@@ -63,6 +63,21 @@ TEST_F(FolderBookmarkTest, RenewsABookmarkWhoseParentBecameALink) {
     EXPECT_EQ(again.path, fs::canonical(base_ / "new" / "folder"));
 }
 
+// A remembered path that is not in canonical form still leads to the folder, but is renewed.
+TEST_F(FolderBookmarkTest, ASpelledDifferentlyPathIsStale) {
+    const std::string bookmark = makeBookmark(base_ / "folder");
+    const std::string canonical = bookmarkedPath(bookmark).string();
+    const std::string header = bookmark.substr(0, bookmark.size() - canonical.size());
+    for (const std::string& spelled :
+         {canonical + "/", canonical + "/.", base_.string() + "//folder",
+          base_.string() + "/folder/../folder"}) {
+        SCOPED_TRACE(spelled);
+        const ResolvedFolder resolved = resolveBookmark(header + spelled);
+        EXPECT_TRUE(resolved.stale);
+        EXPECT_EQ(renewBookmark(resolved), bookmark);
+    }
+}
+
 TEST_F(FolderBookmarkTest, RefusesWhatIsNotABookmark) {
     EXPECT_THROW(makeBookmark(base_ / "missing"), BookmarkError);
     for (const std::string& bytes :

@@ -1,5 +1,8 @@
+#include "FileDescriptor.h"
+#include "FolderFiles.h"
 #include "TestFolder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 using namespace nelvo;
@@ -81,4 +84,22 @@ TEST(FolderList, ListsANestedDirectoryAndReportsOnlyListFields) {
               (std::vector<FileEntry>{{".hidden", false}, {"inner", true}}));
     FileResult listFieldsOnly{.entries = outcome.result->entries, .truncated = false};
     EXPECT_EQ(*outcome.result, listFieldsOnly);
+}
+
+// A folder its caller holds open is read on a description of its own: reading moves a
+// description's offset, so a shared one would list nothing the second time.
+TEST(FolderList, ListsAFolderHeldOpenAsOftenAsAsked) {
+    TestFolder folder;
+    writeText(folder.root() / "a", "");
+    std::filesystem::create_directories(folder.root() / "d" / "inner");
+    const FileDescriptor held(::open(folder.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    CommandCancellation cancellation;
+    for (int round = 0; round < 2; ++round) {
+        const FileResult top = FolderFiles::performIn(fileCommand("list", ""), held.get(), false,
+                                                      std::nullopt, cancellation);
+        EXPECT_EQ(namesOf(top), (std::vector<std::string>{"a", "d"}));
+        const FileResult nested = FolderFiles::performIn(fileCommand("list", "d"), held.get(),
+                                                         false, std::nullopt, cancellation);
+        EXPECT_EQ(namesOf(nested), (std::vector<std::string>{"inner"}));
+    }
 }

@@ -71,23 +71,32 @@ function perform(peer, request) {
     }
 }
 
-// One command from push to reply, timed on the peer.
-async function exchange(peer, open, request) {
+// One command from push to reply, timed on the peer from before the push until the "Complete" for
+// its id is received: the peer's own answer to that "Complete" is not the command's time.
+function exchange(peer, open, request) {
     if (open.length === 0) throw new Error("no open connection");
     const command = request.arguments[0];
-    const isReply = (invocation) => invocation.arguments?.[0]?.id?.toLowerCase() === command.id.toLowerCase();
-    const before = peer.invocationsOf("Complete").length;
-    const start = process.hrtime.bigint();
-    open[open.length - 1].push("Command", request.arguments);
-    for (let count = before + 1; ; count++) {
-        await peer.awaitInvocations("Complete", count, request.limitMs ?? 10000);
-        const reply = peer.invocationsOf("Complete")[count - 1];
-        if (isReply(reply))
-            return {
-                micros: Number(process.hrtime.bigint() - start) / 1000,
-                reply: reply.arguments[0],
-            };
-    }
+    const id = command.id.toLowerCase();
+    const limitMs = request.limitMs ?? 10000;
+    return new Promise((resolve, reject) => {
+        let start;
+        const timer = setTimeout(() => {
+            peer.off("invocation", received);
+            reject(new Error(`no Complete for ${command.id} in ${limitMs} ms`));
+        }, limitMs);
+        // Heard synchronously as each invocation is logged, before the peer answers it.
+        function received(invocation) {
+            if (invocation.target !== "Complete" || invocation.arguments?.[0]?.id?.toLowerCase() !== id)
+                return;
+            const micros = Number(process.hrtime.bigint() - start) / 1000;
+            peer.off("invocation", received);
+            clearTimeout(timer);
+            resolve({ micros, reply: invocation.arguments[0] });
+        }
+        peer.on("invocation", received);
+        start = process.hrtime.bigint();
+        open[open.length - 1].push("Command", request.arguments);
+    });
 }
 
 function startControl(peer, port = 0) {
