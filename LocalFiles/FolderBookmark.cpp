@@ -116,13 +116,13 @@ ResolvedFolder resolveBookmark(std::string_view bookmark) {
     const std::uint64_t inode = readNumber(bookmark.substr(magic.size() + 8, 8));
 
     std::optional<FileDescriptor> canonical = openIfCanonical(path);
-    const bool linked = !canonical;
-    FileDescriptor directory = canonical ? std::move(*canonical) : openDirectory(path);
+    const bool knownCanonical = canonical.has_value();
+    FileDescriptor directory = knownCanonical ? std::move(*canonical) : openDirectory(path);
     const struct stat info = statOf(directory);
     if (std::uint64_t(info.st_dev) != device || std::uint64_t(info.st_ino) != inode)
         throw BookmarkError("the folder was replaced");
     bool stale = false;
-    if (linked) {
+    if (!knownCanonical) {
         // Only the last component refuses links; one above it may have become a link since.
         char* resolved = ::realpath(path.c_str(), nullptr);
         stale = !resolved || path != resolved;
