@@ -1,3 +1,4 @@
+#include "DeferredClose.h"
 #include "FolderAccess.h"
 #include "FolderFiles.h"
 #include "FolderOperations.h"
@@ -135,6 +136,10 @@ FileResult writeFile(const FileCommand& command, int parent, const std::string& 
         fail(FileFailure::conflict);
     if (exists && ::fchmod(temporary->descriptor(), target.st_mode & 0777) != 0)
         fail(FileFailure::io);
+    // Holds the content being replaced, so that the rename only takes its name: freeing its blocks
+    // is left for after the write has returned.
+    FileDescriptor replaced(exists ? ::openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)
+                                   : -1);
 
     if (command.deadline <= std::chrono::system_clock::now())
         fail(FileFailure::offline);
@@ -146,6 +151,7 @@ FileResult writeFile(const FileCommand& command, int parent, const std::string& 
 
     if (::fsync(parent) != 0)
         fail(FileFailure::io);
+    DeferredClose::close(std::move(replaced));
     return FileResult{.version = copied.version, .sizeBytes = copied.sizeBytes, .saved = true};
 }
 

@@ -1,5 +1,6 @@
 // Measures "read" (copy to staging + hash) and "write" (verify + replace) of a 1 GiB file against
 // `openssl dgst -sha256` plus `cp` of the same file, in the same run, on the same disk.
+#include "DeferredClose.h"
 #include "FolderFiles.h"
 
 #include <algorithm>
@@ -78,8 +79,12 @@ Cost measure(const std::function<void()>& body) {
     const double cpuStart = processorSeconds();
     const auto start = std::chrono::steady_clock::now();
     body();
-    return Cost{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                processorSeconds() - cpuStart};
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // A write lets go of the replaced file after it returns: that is no wait for the user, but it
+    // is work done, and it must not run into the next measurement.
+    DeferredClose::settle();
+    return Cost{wall, processorSeconds() - cpuStart};
 }
 
 void shell(const std::string& command) {

@@ -1,5 +1,7 @@
 // Carrying out one acknowledged command inside its approved folder.
 #include "CompanionModel.h"
+#include "DeferredClose.h"
+#include "FileDescriptor.h"
 #include "FolderBookmark.h"
 #include "FolderFiles.h"
 #include "async/Clock.h"
@@ -10,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace nelvo {
 
@@ -23,6 +27,15 @@ std::optional<QString> qText(const std::optional<std::string>& text) {
 
 std::filesystem::path localPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
+}
+
+// The copy's name goes at once, so the staging folder is clean when the reply leaves; its blocks (a
+// copy of up to 5 GB) are freed on a thread of their own, away from the connection.
+void removeStagingCopy(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    FileDescriptor copy(::open(name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    ::unlink(name.constData());
+    DeferredClose::close(std::move(copy));
 }
 
 // The file layer's work for one command, run on a worker in the folder as resolved; the flag stays
@@ -72,7 +85,7 @@ Task<FileResult> CompanionModel::perform(DeviceCommand command,
         setStatus(Status::connected);
     // Only reads and writes put anything there; the others need not pay for a removal.
     if (command.operation == "read" || command.operation == "write")
-        QFile::remove(staging);
+        removeStagingCopy(staging);
     if (failure)
         std::rethrow_exception(failure);
     co_return result;

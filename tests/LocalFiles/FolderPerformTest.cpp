@@ -1,3 +1,4 @@
+#include "DeferredClose.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -108,5 +109,6 @@ TEST(FolderPerform, LeavesNoDescriptorOpen) {
                               true, folder.staging("content"));
 
     EXPECT_TRUE(saved.result);
+    DeferredClose::settle(); // the replaced file is let go of after the write returns
     EXPECT_EQ(openDescriptors(), before);
 }

@@ -1,3 +1,4 @@
+#include "DeferredClose.h"
 #include "FileDescriptor.h"
 #include "FolderAccess.h"
 #include "FolderFiles.h"
@@ -43,6 +44,18 @@ std::string versionOf(const std::optional<std::string>& content) {
 
 const auto asIs = [](FileCommand&) {};
 
+// How many of this process's descriptors refer to the file `status` describes.
+int descriptorsOn(const struct stat& status) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        struct stat open {};
+        if (::stat(entry.path().c_str(), &open) == 0 && open.st_dev == status.st_dev &&
+            open.st_ino == status.st_ino)
+            ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 TEST_P(FolderWriteTest, ReplacesOnlyTheExpectedVersionWithVerifiedContent) {
@@ -57,6 +70,11 @@ TEST_P(FolderWriteTest, ReplacesOnlyTheExpectedVersionWithVerifiedContent) {
     writeText(staging, newContent);
     FileCommand command = writeCommand("docs/notes.txt", versionOf(c.existing), newContent);
     c.adjust(command);
+
+    struct stat replaced {};
+    if (c.existing) {
+        ASSERT_EQ(::stat(target.c_str(), &replaced), 0);
+    }
 
     const Outcome outcome =
         run(command, folder.root(), c.writable, c.staged ? std::optional(staging) : std::nullopt);
@@ -76,6 +94,11 @@ TEST_P(FolderWriteTest, ReplacesOnlyTheExpectedVersionWithVerifiedContent) {
                               .saved = true}));
         EXPECT_EQ(readText(target), newContent);
         EXPECT_EQ(permissions(target), c.modeAfter);
+    }
+    // The replaced content is let go of after the write returns, but it is let go of.
+    DeferredClose::settle();
+    if (c.existing) {
+        EXPECT_EQ(descriptorsOn(replaced), 0);
     }
     EXPECT_TRUE(temporaryFiles(directory).empty());
     EXPECT_EQ(readText(staging), newContent);
