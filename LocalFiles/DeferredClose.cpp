@@ -33,7 +33,8 @@ public:
 private:
     bool start() {
         try {
-            thread_ = std::jthread([this](const std::stop_token& stop) { closeUntilStopped(stop); });
+            thread_ =
+                std::jthread([this](const std::stop_token& stop) { closeUntilStopped(stop); });
             return true;
         } catch (const std::system_error&) {
             return false;
