@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <stop_token>
 #include <system_error>
 #include <thread>
 
@@ -33,20 +32,17 @@ public:
 private:
     bool start() {
         try {
-            thread_ =
-                std::jthread([this](const std::stop_token& stop) { closeUntilStopped(stop); });
+            thread_ = std::thread([this] { closeForever(); });
             return true;
         } catch (const std::system_error&) {
             return false;
         }
     }
 
-    void closeUntilStopped(const std::stop_token& stop) {
+    void closeForever() {
         std::unique_lock lock(mutex_);
         while (true) {
-            changed_.wait(lock, stop, [&] { return !pending_.empty(); });
-            if (pending_.empty())
-                return; // stopped with nothing left
+            changed_.wait(lock, [&] { return !pending_.empty(); });
             FileDescriptor next = std::move(pending_.front());
             pending_.pop_front();
             lock.unlock();
@@ -58,18 +54,19 @@ private:
     }
 
     std::mutex mutex_;
-    std::condition_variable_any changed_;
+    std::condition_variable changed_;
     std::deque<FileDescriptor> pending_;
     std::uint64_t handedOver_ = 0;
     std::uint64_t closed_ = 0;
-    // Last: started after the members it uses, and stopped and joined before they go, once it has
-    // closed whatever is still pending (at the end of the process).
-    std::jthread thread_;
+    std::thread thread_;
 };
 
 Closer& closer() {
-    static Closer instance;
-    return instance;
+    // Never destroyed: a worker may still hand over a descriptor while the process ends, and a
+    // child forked after the thread started must not wait for it in exit(). The kernel closes
+    // whatever is still pending.
+    static auto* const instance = new Closer;
+    return *instance;
 }
 
 } // namespace
